@@ -1,0 +1,21 @@
+#include "Classes.h"
+
+#include <cstdlib>
+
+TThread::~TThread() {
+    // Destroying a running thread's object would leave the thread on freed memory.
+    if (thread_.joinable())
+        std::abort();
+}
+
+void TThread::Start() {
+    thread_ = std::thread([this] {
+        Execute();
+        finished_.store(true);
+    });
+}
+
+void TThread::WaitFor() {
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
+}

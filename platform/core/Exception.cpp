@@ -1,0 +1,43 @@
+#include "Exception.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+std::mutex reportMutex;
+ExceptionReport installedReport;
+
+ExceptionReport CurrentReport() {
+    std::lock_guard lock(reportMutex);
+    return installedReport;
+}
+
+} // namespace
+
+void SetExceptionReport(ExceptionReport report) {
+    std::lock_guard lock(reportMutex);
+    installedReport = std::move(report);
+}
+
+void HandleException(const std::string& message) {
+    if (ExceptionReport report = CurrentReport()) {
+        report(message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+void HandleException(const std::exception& error) { HandleException(std::string(error.what())); }
+
+bool Guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& error) {
+        HandleException(error);
+    } catch (...) {
+        HandleException(std::string("unknown error"));
+    }
+    return false;
+}

@@ -1,0 +1,156 @@
+// WaitCommEvent: one blocking wait on the line and on the port's wake descriptor.
+#include "Objects.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace commapi {
+namespace {
+
+// Modem lines, line errors and the end of sending have no descriptor to wait on; they are
+// sampled at this period, and only while one of them is in the mask.
+constexpr int kSamplePeriodMs = 20;
+// Bytes nobody has read yet are not news; while they wait, the line is re-checked at this period
+// for more instead of letting poll() report the same bytes again and again.
+constexpr int kStaleInputPeriodMs = 50;
+constexpr DWORD kSampledEvents = EV_TXEMPTY | EV_CTS | EV_DSR | EV_RLSD | EV_RING | EV_BREAK | EV_ERR;
+
+DWORD ModemBits(const Port& port, bool& known) {
+    int bits = 0;
+    known = !port.socket && ioctl(port.fd, TIOCMGET, &bits) == 0;
+    return known ? static_cast<DWORD>(bits) : 0;
+}
+
+// Events other than received characters that happened since the previous sample.
+DWORD SampleEvents(Port& port, DWORD mask) {
+    DWORD events = 0;
+    if ((mask & EV_TXEMPTY) != 0 && port.wroteSinceEmpty.load()) {
+        int out = 0;
+        if (ioctl(port.fd, TIOCOUTQ, &out) == 0 && out == 0 && port.wroteSinceEmpty.exchange(false))
+            events |= EV_TXEMPTY;
+    }
+    std::lock_guard lock(port.mutex);
+    if ((mask & (EV_CTS | EV_DSR | EV_RLSD | EV_RING)) != 0) {
+        bool known = false;
+        DWORD bits = ModemBits(port, known);
+        if (known && port.waitModemKnown) {
+            DWORD changed = bits ^ port.waitModem;
+            if (changed & TIOCM_CTS)
+                events |= EV_CTS;
+            if (changed & TIOCM_DSR)
+                events |= EV_DSR;
+            if (changed & TIOCM_CD)
+                events |= EV_RLSD;
+            if ((changed & TIOCM_RI) && (bits & TIOCM_RI))
+                events |= EV_RING;
+        }
+        port.waitModem = bits;
+        port.waitModemKnown = known;
+    }
+    if ((mask & (EV_BREAK | EV_ERR)) != 0) {
+        Port::Counts now = ReadCounts(port);
+        const Port::Counts& then = port.waitCounts;
+        if (now.known && then.known) {
+            if (now.brk != then.brk)
+                events |= EV_BREAK;
+            if (now.frame != then.frame || now.overrun != then.overrun ||
+                now.parity != then.parity || now.bufOverrun != then.bufOverrun)
+                events |= EV_ERR;
+        }
+        port.waitCounts = now;
+    }
+    return events & mask;
+}
+
+enum class Input { None, Fresh, Stale, Gone };
+
+// revents is what the last poll() said of the line (0 before the first poll).
+Input CheckInput(Port& port, short revents) {
+    int waiting = 0;
+    if (ioctl(port.fd, FIONREAD, &waiting) != 0)
+        return Input::Gone; // a hung-up terminal refuses every ioctl
+    if (waiting == 0) {
+        if (revents & POLLHUP)
+            return Input::Gone;
+        if (port.socket && (revents & (POLLIN | POLLRDHUP))) {
+            // Readable with nothing to read is end of file: the peer has closed.
+            char c;
+            if (recv(port.fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+                return Input::Gone;
+        }
+        return Input::None;
+    }
+    std::lock_guard lock(port.mutex);
+    std::uint64_t reads = port.reads.load();
+    if (static_cast<DWORD>(waiting) == port.reportedInQueue && reads == port.reportedReads)
+        return Input::Stale;
+    port.reportedInQueue = static_cast<DWORD>(waiting);
+    port.reportedReads = reads;
+    return Input::Fresh;
+}
+
+void DrainWake(const Port& port) {
+    std::uint64_t count;
+    while (read(port.wakeFd, &count, sizeof count) > 0) {
+    }
+}
+
+} // namespace
+} // namespace commapi
+
+using namespace commapi;
+
+BOOL WaitCommEvent(HANDLE handle, DWORD* events, OVERLAPPED* overlapped) {
+    auto port = FindPort(handle);
+    if (events != nullptr)
+        *events = 0;
+    if (!port)
+        return FALSE;
+    if (events == nullptr || overlapped != nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+
+    const std::uint64_t changes = port->maskChanges.load();
+    const DWORD mask = port->mask.load();
+    if (mask == 0)
+        return Fail(ERROR_INVALID_PARAMETER);
+
+    short revents = 0;
+    for (;;) {
+        if (port->maskChanges.load() != changes)
+            return TRUE; // the mask was changed: an empty wake, as on Windows
+
+        DWORD found = SampleEvents(*port, mask);
+        Input input = CheckInput(*port, revents);
+        if (input == Input::Gone)
+            return Fail(ERROR_DEVICE_REMOVED);
+        if (input == Input::Fresh && (mask & EV_RXCHAR) != 0)
+            found |= EV_RXCHAR;
+        if (found != 0) {
+            *events = found;
+            return TRUE;
+        }
+
+        int timeout = -1;
+        if ((mask & kSampledEvents) != 0)
+            timeout = kSamplePeriodMs;
+        if (input == Input::Stale && timeout < 0)
+            timeout = kStaleInputPeriodMs;
+        // POLLHUP and POLLERR come whatever is asked for, so a dead line always ends the wait.
+        short lineEvents = (input == Input::Stale || (mask & EV_RXCHAR) == 0) ? 0 : POLLIN;
+        if (port->socket)
+            lineEvents |= POLLRDHUP;
+        pollfd fds[2] = {{port->wakeFd, POLLIN, 0}, {port->fd, lineEvents, 0}};
+        if (poll(fds, 2, timeout) < 0 && errno != EINTR)
+            return FailWithErrno();
+        if (fds[0].revents != 0)
+            DrainWake(*port);
+        revents = fds[1].revents;
+        if (revents & (POLLERR | POLLNVAL))
+            return Fail(ERROR_DEVICE_REMOVED);
+        if ((revents & (POLLHUP | POLLRDHUP)) && input == Input::Stale)
+            return Fail(ERROR_DEVICE_REMOVED);
+    }
+}

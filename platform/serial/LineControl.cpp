@@ -1,0 +1,254 @@
+// Configuration calls: queues, purge, time-outs, line settings, event mask, errors, modem lines.
+#include "LineSettings.h"
+#include "Objects.h"
+
+#include <cerrno>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace commapi {
+
+Port::Counts ReadCounts(const Port& port) {
+    Port::Counts c;
+    serial_icounter_struct ic{};
+    if (port.socket || ioctl(port.fd, TIOCGICOUNT, &ic) != 0)
+        return c; // pseudo-terminals and sockets keep no line-error counters
+    c.known = true;
+    c.frame = ic.frame;
+    c.overrun = ic.overrun;
+    c.parity = ic.parity;
+    c.brk = ic.brk;
+    c.bufOverrun = ic.buf_overrun;
+    return c;
+}
+
+namespace {
+
+bool SetModemLine(const Port& port, int bit, bool on) {
+    if (port.socket)
+        return false;
+    return ioctl(port.fd, on ? TIOCMBIS : TIOCMBIC, &bit) == 0;
+}
+
+// Drops what a socket has received; sockets have no tcflush.
+void DrainSocket(const Port& port) {
+    char scratch[512];
+    while (recv(port.fd, scratch, sizeof scratch, MSG_DONTWAIT) > 0) {
+    }
+}
+
+bool SetRs485(const Port& port, bool toggle) {
+    serial_rs485 rs{};
+    if (ioctl(port.fd, TIOCGRS485, &rs) != 0)
+        return !toggle; // driver without RS-485: fine unless toggle was asked for
+    if (((rs.flags & SER_RS485_ENABLED) != 0) == toggle)
+        return true;
+    rs.flags = toggle ? (rs.flags | SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND) & ~SER_RS485_RTS_AFTER_SEND
+                      : rs.flags & ~SER_RS485_ENABLED;
+    return ioctl(port.fd, TIOCSRS485, &rs) == 0;
+}
+
+} // namespace
+} // namespace commapi
+
+using namespace commapi;
+
+BOOL SetupComm(HANDLE handle, DWORD inQueue, DWORD outQueue) {
+    auto port = FindPort(handle);
+    if (!port)
+        return FALSE;
+    std::lock_guard lock(port->mutex);
+    port->inQueue = inQueue;
+    port->outQueue = outQueue;
+    return TRUE;
+}
+
+BOOL PurgeComm(HANDLE handle, DWORD flags) {
+    auto port = FindPort(handle);
+    if (!port)
+        return FALSE;
+    if ((flags & (PURGE_TXABORT | PURGE_RXABORT)) != 0)
+        port->aborts.fetch_add(1);
+    if ((flags & PURGE_RXCLEAR) != 0) {
+        port->reads.fetch_add(1);
+        if (port->socket)
+            DrainSocket(*port);
+        else
+            tcflush(port->fd, TCIFLUSH);
+    }
+    if ((flags & PURGE_TXCLEAR) != 0 && !port->socket)
+        tcflush(port->fd, TCOFLUSH);
+    return TRUE;
+}
+
+BOOL SetCommTimeouts(HANDLE handle, COMMTIMEOUTS* timeouts) {
+    auto port = FindPort(handle);
+    if (!port)
+        return FALSE;
+    if (timeouts == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    std::lock_guard lock(port->mutex);
+    port->timeouts = *timeouts;
+    return TRUE;
+}
+
+BOOL GetCommTimeouts(HANDLE handle, COMMTIMEOUTS* timeouts) {
+    auto port = FindPort(handle);
+    if (!port)
+        return FALSE;
+    if (timeouts == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    std::lock_guard lock(port->mutex);
+    *timeouts = port->timeouts;
+    return TRUE;
+}
+
+BOOL GetCommState(HANDLE handle, DCB* dcb) {
+    auto port = FindPort(handle);
+    if (!port)
+        return FALSE;
+    if (dcb == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    std::lock_guard lock(port->mutex);
+    DWORD length = dcb->DCBlength;
+    DCB current = port->settings;
+    termios t{};
+    if (!port->socket) {
+        if (tcgetattr(port->fd, &t) != 0)
+            return FailWithErrno();
+        ReadDcb(t, current);
+    }
+    *dcb = current;
+    dcb->DCBlength = length;
+    return TRUE;
+}
+
+BOOL SetCommState(HANDLE handle, DCB* dcb) {
+    auto port = FindPort(handle);
+    if (!port)
+        return FALSE;
+    if (dcb == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    std::lock_guard lock(port->mutex);
+    termios t{};
+    if (!port->socket && tcgetattr(port->fd, &t) != 0)
+        return FailWithErrno();
+    // A TCP line has no framing of its own, but a record termios could not express is still
+    // refused, so a setting behaves the same whichever way the line runs.
+    if (!ApplyDcb(*dcb, t))
+        return Fail(ERROR_INVALID_PARAMETER);
+    if (!port->socket) {
+        bool toggle = DcbRtsControl(*dcb) == RTS_CONTROL_TOGGLE;
+        if (!SetRs485(*port, toggle))
+            return Fail(ERROR_INVALID_PARAMETER);
+        if (tcsetattr(port->fd, TCSANOW, &t) != 0)
+            return FailWithErrno();
+        // Lines held on or off by the record; a device without modem lines just has none.
+        if (DcbDtrControl(*dcb) != DTR_CONTROL_HANDSHAKE)
+            SetModemLine(*port, TIOCM_DTR, DcbDtrControl(*dcb) == DTR_CONTROL_ENABLE);
+        if (DcbRtsControl(*dcb) == RTS_CONTROL_ENABLE || DcbRtsControl(*dcb) == RTS_CONTROL_DISABLE)
+            SetModemLine(*port, TIOCM_RTS, DcbRtsControl(*dcb) == RTS_CONTROL_ENABLE);
+    }
+    port->settings = *dcb;
+    port->settings.DCBlength = sizeof(DCB);
+    return TRUE;
+}
+
+BOOL GetCommMask(HANDLE handle, DWORD* mask) {
+    auto port = FindPort(handle);
+    if (!port)
+        return FALSE;
+    if (mask == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    *mask = port->mask.load();
+    return TRUE;
+}
+
+BOOL SetCommMask(HANDLE handle, DWORD mask) {
+    auto port = FindPort(handle);
+    if (!port)
+        return FALSE;
+    // The mask first, then the change count: a waiter reads them in the other order, so it either
+    // sees the new mask at its start or the change during its wait.
+    port->mask.store(mask);
+    port->maskChanges.fetch_add(1);
+    std::uint64_t one = 1;
+    if (write(port->wakeFd, &one, sizeof one) < 0 && errno != EAGAIN)
+        return FailWithErrno();
+    return TRUE;
+}
+
+BOOL ClearCommError(HANDLE handle, DWORD* errors, COMSTAT* status) {
+    auto port = FindPort(handle);
+    if (!port)
+        return FALSE;
+    DWORD flags = 0;
+    {
+        std::lock_guard lock(port->mutex);
+        Port::Counts now = ReadCounts(*port);
+        const Port::Counts& then = port->clearedCounts;
+        if (now.known && then.known) {
+            if (now.bufOverrun != then.bufOverrun)
+                flags |= CE_RXOVER;
+            if (now.overrun != then.overrun)
+                flags |= CE_OVERRUN;
+            if (now.parity != then.parity)
+                flags |= CE_RXPARITY;
+            if (now.frame != then.frame)
+                flags |= CE_FRAME;
+            if (now.brk != then.brk)
+                flags |= CE_BREAK;
+        }
+        port->clearedCounts = now;
+    }
+    if (errors != nullptr)
+        *errors = flags;
+    if (status != nullptr) {
+        int in = 0;
+        int out = 0;
+        *status = COMSTAT{};
+        if (ioctl(port->fd, FIONREAD, &in) != 0 || ioctl(port->fd, TIOCOUTQ, &out) != 0)
+            return FailWithErrno();
+        status->cbInQue = static_cast<DWORD>(in);
+        status->cbOutQue = static_cast<DWORD>(out);
+    }
+    return TRUE;
+}
+
+BOOL EscapeCommFunction(HANDLE handle, DWORD function) {
+    auto port = FindPort(handle);
+    if (!port)
+        return FALSE;
+    if (port->socket)
+        return Fail(ERROR_NOT_SUPPORTED);
+    int rc;
+    switch (function) {
+    case SETDTR: rc = SetModemLine(*port, TIOCM_DTR, true) ? 0 : -1; break;
+    case CLRDTR: rc = SetModemLine(*port, TIOCM_DTR, false) ? 0 : -1; break;
+    case SETRTS: rc = SetModemLine(*port, TIOCM_RTS, true) ? 0 : -1; break;
+    case CLRRTS: rc = SetModemLine(*port, TIOCM_RTS, false) ? 0 : -1; break;
+    case SETBREAK: rc = ioctl(port->fd, TIOCSBRK); break;
+    case CLRBREAK: rc = ioctl(port->fd, TIOCCBRK); break;
+    default: return Fail(ERROR_INVALID_PARAMETER);
+    }
+    return rc == 0 ? TRUE : FailWithErrno();
+}
+
+BOOL GetCommModemStatus(HANDLE handle, DWORD* status) {
+    auto port = FindPort(handle);
+    if (!port)
+        return FALSE;
+    if (status == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    if (port->socket)
+        return Fail(ERROR_NOT_SUPPORTED);
+    int bits = 0;
+    if (ioctl(port->fd, TIOCMGET, &bits) != 0)
+        return FailWithErrno();
+    *status = ((bits & TIOCM_CTS) ? MS_CTS_ON : 0) | ((bits & TIOCM_DSR) ? MS_DSR_ON : 0) |
+              ((bits & TIOCM_RI) ? MS_RING_ON : 0) | ((bits & TIOCM_CD) ? MS_RLSD_ON : 0);
+    return TRUE;
+}

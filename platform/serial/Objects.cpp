@@ -1,0 +1,180 @@
+#include "Objects.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace commapi {
+namespace {
+
+thread_local DWORD lastError = ERROR_SUCCESS;
+
+struct Table {
+    std::mutex mutex;
+    std::unordered_map<std::uintptr_t, std::shared_ptr<Object>> objects;
+    std::uintptr_t next = 0x100;
+};
+
+Table& table() {
+    static Table t;
+    return t;
+}
+
+} // namespace
+
+Port::~Port() {
+    if (fd >= 0) {
+        if (!socket)
+            ioctl(fd, TIOCNXCL);
+        close(fd); // also drops the flock
+    }
+    if (wakeFd >= 0)
+        close(wakeFd);
+}
+
+HANDLE Register(std::shared_ptr<Object> object) {
+    Table& t = table();
+    std::lock_guard lock(t.mutex);
+    // Handle values are never reused, so a stale handle can not reach a newer object.
+    t.next += 4;
+    t.objects.emplace(t.next, std::move(object));
+    return reinterpret_cast<HANDLE>(t.next);
+}
+
+std::shared_ptr<Object> Find(HANDLE handle) {
+    Table& t = table();
+    std::lock_guard lock(t.mutex);
+    auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(handle));
+    return it == t.objects.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Port> FindPort(HANDLE handle) {
+    auto port = std::dynamic_pointer_cast<Port>(Find(handle));
+    if (!port)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return port;
+}
+
+std::shared_ptr<Event> FindEvent(HANDLE handle) {
+    auto event = std::dynamic_pointer_cast<Event>(Find(handle));
+    if (!event)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return event;
+}
+
+bool Unregister(HANDLE handle) {
+    std::shared_ptr<Object> object; // released outside the table's lock
+    Table& t = table();
+    std::lock_guard lock(t.mutex);
+    auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(handle));
+    if (it == t.objects.end())
+        return false;
+    object = std::move(it->second);
+    t.objects.erase(it);
+    return true;
+}
+
+DWORD ErrorFromErrno(int error) {
+    switch (error) {
+    case 0:
+        return ERROR_SUCCESS;
+    case ENOENT:
+    case ENOTDIR:
+    case ENXIO:
+    case ECONNREFUSED:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+        return ERROR_FILE_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    case EBUSY:
+    case EWOULDBLOCK:
+        return ERROR_SHARING_VIOLATION;
+    case EBADF:
+        return ERROR_INVALID_HANDLE;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case EINVAL:
+    case ENOTTY:
+        return ERROR_INVALID_PARAMETER;
+    case ETIMEDOUT:
+        return ERROR_SEM_TIMEOUT;
+    case EIO:
+    case ENODEV:
+    case EPIPE:
+    case ECONNRESET:
+    case ESHUTDOWN:
+        return ERROR_DEVICE_REMOVED;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+BOOL FailWithErrno() { return Fail(ErrorFromErrno(errno)); }
+
+BOOL Fail(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+
+void SignalEvent(HANDLE handle) {
+    if (auto event = std::dynamic_pointer_cast<Event>(Find(handle))) {
+        std::lock_guard lock(event->mutex);
+        event->signalled = true;
+        event->changed.notify_all();
+    }
+}
+
+std::int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace commapi
+
+using namespace commapi;
+
+DWORD GetLastError() { return lastError; }
+void SetLastError(DWORD error) { lastError = error; }
+
+HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, LPCSTR name) {
+    if (name != nullptr) {
+        SetLastError(ERROR_NOT_SUPPORTED); // named events are shared between processes; not here
+        return nullptr;
+    }
+    auto event = std::make_shared<Event>();
+    event->manualReset = manualReset != FALSE;
+    event->signalled = initialState != FALSE;
+    return Register(std::move(event));
+}
+
+BOOL SetEvent(HANDLE handle) {
+    auto event = FindEvent(handle);
+    if (!event)
+        return FALSE;
+    std::lock_guard lock(event->mutex);
+    event->signalled = true;
+    event->changed.notify_all();
+    return TRUE;
+}
+
+BOOL ResetEvent(HANDLE handle) {
+    auto event = FindEvent(handle);
+    if (!event)
+        return FALSE;
+    std::lock_guard lock(event->mutex);
+    event->signalled = false;
+    return TRUE;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    if (!Unregister(handle))
+        return Fail(ERROR_INVALID_HANDLE);
+    return TRUE;
+}

@@ -1,0 +1,79 @@
+// What a HANDLE stands for inside the platform layer: a table of kernel-like objects, so a stale
+// or foreign handle gives ERROR_INVALID_HANDLE instead of touching freed memory.
+#pragma once
+
+#include "CommApi.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace commapi {
+
+struct Object {
+    virtual ~Object() = default;
+};
+
+struct Event : Object {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool signalled = false;
+    bool manualReset = true;
+};
+
+// One open line. The descriptor is non-blocking; blocking behaviour is built with poll().
+struct Port : Object {
+    ~Port() override;
+
+    int fd = -1;
+    bool socket = false; // a TCP connection: no termios, no modem lines
+    int wakeFd = -1;     // eventfd that SetCommMask writes to end a pending WaitCommEvent
+
+    std::atomic<DWORD> mask{0};
+    std::atomic<std::uint64_t> maskChanges{0};
+    std::atomic<std::uint64_t> reads{0};      // bumped by every read and purge, for EV_RXCHAR
+    std::atomic<std::uint64_t> aborts{0};     // bumped by PurgeComm with an ABORT flag
+    std::atomic<bool> wroteSinceEmpty{false}; // for EV_TXEMPTY
+
+    std::mutex mutex; // guards what follows
+    DCB settings{};   // the parts of the record termios does not hold
+    COMMTIMEOUTS timeouts{};
+    DWORD inQueue = 4096;
+    DWORD outQueue = 4096;
+    // Line-error counters at the last ClearCommError and at the last wait, to report deltas.
+    struct Counts {
+        bool known = false;
+        int frame = 0, overrun = 0, parity = 0, brk = 0, bufOverrun = 0;
+    };
+    Counts clearedCounts;
+    Counts waitCounts;
+    DWORD waitModem = 0;
+    bool waitModemKnown = false;
+    DWORD reportedInQueue = 0;
+    std::uint64_t reportedReads = ~std::uint64_t{0};
+};
+
+HANDLE Register(std::shared_ptr<Object> object);
+std::shared_ptr<Object> Find(HANDLE handle);
+std::shared_ptr<Port> FindPort(HANDLE handle); // sets ERROR_INVALID_HANDLE when not a port
+std::shared_ptr<Event> FindEvent(HANDLE handle);
+bool Unregister(HANDLE handle);
+
+// Maps an errno value to the GetLastError value a caller sees.
+DWORD ErrorFromErrno(int error);
+// Sets the thread's last error from errno and returns FALSE, for the common failure path.
+BOOL FailWithErrno();
+BOOL Fail(DWORD error);
+
+void SignalEvent(HANDLE event);
+std::int64_t NowMs(); // steady clock
+
+// Opens the device a "COMn" name stands for; returns the port or nullptr with the last error set.
+std::shared_ptr<Port> OpenDevice(const char* name);
+
+// Line-error counters of the driver (TIOCGICOUNT); known == false where it keeps none.
+Port::Counts ReadCounts(const Port& port);
+
+} // namespace commapi

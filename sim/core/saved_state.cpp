@@ -1,0 +1,92 @@
+#include "saved_state.h"
+
+#include "text_forms.h"
+
+#include <cstdio>
+
+namespace mountsim {
+
+namespace {
+
+constexpr std::string_view header = "# mountsim saved state\n";
+
+std::string userObjectKey(int number) {
+    char key[8];
+    std::snprintf(key, sizeof key, "user%02d", number);
+    return key;
+}
+
+// Applies one "key=value"; false if the key is unknown or the value malformed.
+bool applyLine(SavedState& state, std::string_view key, std::string_view value) {
+    for (const SettingField& field : settingFields()) {
+        if (key == field.key) {
+            const auto parsed = field.parse(value);
+            if (parsed) {
+                state.settings.*field.member = *parsed;
+            }
+            return parsed.has_value();
+        }
+    }
+    if (key == "ra-constant" || key == "dec-constant") {
+        const auto parsed = parseBaseConstant(value);
+        if (parsed) {
+            (key == "ra-constant" ? state.constants.rightAscension
+                                  : state.constants.declination) = *parsed;
+        }
+        return parsed.has_value();
+    }
+    for (int number = 1; number <= userObjectCount; ++number) {
+        if (key == userObjectKey(number)) {
+            if (!isValidUserObject(value)) {
+                return false;
+            }
+            state.userObjects[number - 1] = std::string(value);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::string writeStateText(const SavedState& state) {
+    std::string text(header);
+    for (const SettingField& field : settingFields()) {
+        text.append(field.key).append("=");
+        text.append(field.format(state.settings.*field.member)).append("\n");
+    }
+    text.append("ra-constant=").append(formatBaseConstant(state.constants.rightAscension));
+    text.append("\ndec-constant=").append(formatBaseConstant(state.constants.declination));
+    text.append("\n");
+    for (int number = 1; number <= userObjectCount; ++number) {
+        const std::string& data = state.userObjects[number - 1];
+        if (!data.empty()) {
+            text.append(userObjectKey(number)).append("=").append(data).append("\n");
+        }
+    }
+    return text;
+}
+
+SavedState readStateText(std::string_view text, const Warn& warn) {
+    SavedState state;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        ++lineNumber;
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        const bool applied = equals != std::string_view::npos &&
+                             applyLine(state, line.substr(0, equals), line.substr(equals + 1));
+        if (!applied && warn) {
+            warn("state file line " + std::to_string(lineNumber) + " ignored: not a known " +
+                 "key with a valid value");
+        }
+    }
+    return state;
+}
+
+} // namespace mountsim

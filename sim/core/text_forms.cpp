@@ -1,0 +1,310 @@
+#include "text_forms.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+namespace mountsim {
+
+namespace {
+
+// Value of `count` decimal digits at `pos`, or nothing if any is not a digit.
+std::optional<int> digitsAt(std::string_view text, std::size_t pos, std::size_t count) {
+    if (pos + count > text.size()) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (std::size_t i = pos; i < pos + count; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+std::optional<int> signAt(std::string_view text, std::size_t pos) {
+    if (pos >= text.size()) {
+        return std::nullopt;
+    }
+    if (text[pos] == '+') {
+        return 1;
+    }
+    if (text[pos] == '-') {
+        return -1;
+    }
+    return std::nullopt;
+}
+
+// LX200 controllers show the degree sign as 0xDF; a setter may send it instead of "*".
+bool isDegreeMark(char c) {
+    return c == '*' || c == '\xDF';
+}
+
+std::optional<int> singleDigitUpTo(std::string_view text, int max) {
+    if (text.size() != 1) {
+        return std::nullopt;
+    }
+    const auto value = digitsAt(text, 0, 1);
+    if (!value || *value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+__attribute__((format(printf, 1, 2))) std::string printed(const char* format, ...) {
+    char buffer[64];
+    std::va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+// Hours, minutes and seconds of an "HH:MM:SS" at `pos` with the hours below `maxHours`.
+std::optional<int> clockTextAt(std::string_view text, std::size_t pos, int maxHours) {
+    if (pos + 8 > text.size() || text[pos + 2] != ':' || text[pos + 5] != ':') {
+        return std::nullopt;
+    }
+    const auto h = digitsAt(text, pos, 2);
+    const auto m = digitsAt(text, pos + 3, 2);
+    const auto s = digitsAt(text, pos + 6, 2);
+    if (!h || !m || !s || *h > maxHours || *m > 59 || *s > 59) {
+        return std::nullopt;
+    }
+    return (*h * 60 + *m) * 60 + *s;
+}
+
+} // namespace
+
+std::optional<int> parseSwitch(std::string_view text) {
+    return singleDigitUpTo(text, 1);
+}
+
+std::optional<int> parseDriveMode(std::string_view text) {
+    return singleDigitUpTo(text, 2);
+}
+
+std::string formatDigit(int value) {
+    return std::to_string(value);
+}
+
+std::optional<int> parseHex4(std::string_view text) {
+    if (text.size() != 4) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const char c : text) {
+        int digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else {
+            return std::nullopt;
+        }
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+std::optional<int> parseBacklash(std::string_view text) {
+    const auto value = parseHex4(text);
+    if (!value || *value > 300) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string formatHex4(int value) {
+    return printed("%04X", static_cast<unsigned>(value));
+}
+
+std::optional<int> parseTopSpeed(std::string_view text) {
+    if (text.empty() || text.size() > 2) {
+        return std::nullopt;
+    }
+    const auto value = digitsAt(text, 0, text.size());
+    if (!value || *value < 1 || *value > 50) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string formatTwoDigits(int value) {
+    return printed("%02d", value);
+}
+
+std::optional<int> parseObjectNumber(std::string_view text, int max) {
+    if (text.empty() || text.size() > 3) {
+        return std::nullopt;
+    }
+    const auto value = digitsAt(text, 0, text.size());
+    if (!value || *value < 1 || *value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<int> parseLongitude(std::string_view text) {
+    if (text.size() != 6 || !isDegreeMark(text[3])) {
+        return std::nullopt;
+    }
+    const auto degrees = digitsAt(text, 0, 3);
+    const auto minutes = digitsAt(text, 4, 2);
+    if (!degrees || !minutes || *degrees > 359 || *minutes > 59) {
+        return std::nullopt;
+    }
+    return *degrees * 60 + *minutes;
+}
+
+std::string formatLongitude(int arcMinutes) {
+    return printed("%03d*%02d", arcMinutes / 60, arcMinutes % 60);
+}
+
+std::optional<int> parseLatitude(std::string_view text) {
+    if (text.size() != 6 || !isDegreeMark(text[3])) {
+        return std::nullopt;
+    }
+    const auto sign = signAt(text, 0);
+    const auto degrees = digitsAt(text, 1, 2);
+    const auto minutes = digitsAt(text, 4, 2);
+    if (!sign || !degrees || !minutes || *minutes > 59) {
+        return std::nullopt;
+    }
+    const int total = *degrees * 60 + *minutes;
+    if (total > 90 * 60) {
+        return std::nullopt;
+    }
+    return *sign * total;
+}
+
+std::string formatLatitude(int arcMinutes) {
+    const int magnitude = std::abs(arcMinutes);
+    return printed("%c%02d*%02d", arcMinutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+}
+
+std::optional<int> parseUtcOffset(std::string_view text) {
+    if (text.size() != 5 || text[3] != '.') {
+        return std::nullopt;
+    }
+    const auto sign = signAt(text, 0);
+    const auto hours = digitsAt(text, 1, 2);
+    const auto tenths = digitsAt(text, 4, 1);
+    if (!sign || !hours || !tenths) {
+        return std::nullopt;
+    }
+    const int value = *sign * (*hours * 10 + *tenths);
+    if (value < -120 || value > 140) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string formatUtcOffset(int tenths) {
+    const int magnitude = std::abs(tenths);
+    return printed("%c%02d.%d", tenths < 0 ? '-' : '+', magnitude / 10, magnitude % 10);
+}
+
+std::optional<std::chrono::seconds> parseTimeOfDay(std::string_view text) {
+    if (text.size() != 8) {
+        return std::nullopt;
+    }
+    const auto total = clockTextAt(text, 0, 23);
+    if (!total) {
+        return std::nullopt;
+    }
+    return std::chrono::seconds(*total);
+}
+
+std::string formatTimeOfDay(std::chrono::seconds timeOfDay) {
+    const long long total = timeOfDay.count();
+    return printed("%02lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+}
+
+std::optional<std::chrono::year_month_day> parseDate(std::string_view text) {
+    if (text.size() != 8 || text[2] != '/' || text[5] != '/') {
+        return std::nullopt;
+    }
+    const auto month = digitsAt(text, 0, 2);
+    const auto day = digitsAt(text, 3, 2);
+    const auto year = digitsAt(text, 6, 2);
+    if (!month || !day || !year) {
+        return std::nullopt;
+    }
+    const int fullYear = *year >= 69 ? 1900 + *year : 2000 + *year;
+    const std::chrono::year_month_day date{std::chrono::year(fullYear),
+                                           std::chrono::month(static_cast<unsigned>(*month)),
+                                           std::chrono::day(static_cast<unsigned>(*day))};
+    if (!date.ok()) {
+        return std::nullopt;
+    }
+    return date;
+}
+
+std::string formatDate(std::chrono::year_month_day date) {
+    return printed("%02u/%02u/%02d", static_cast<unsigned>(date.month()),
+                   static_cast<unsigned>(date.day()), static_cast<int>(date.year()) % 100);
+}
+
+std::optional<int> parseBaseConstant(std::string_view text) {
+    if (text.size() != 8) {
+        return std::nullopt;
+    }
+    const auto value = digitsAt(text, 0, 8);
+    if (!value || *value == 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string formatBaseConstant(int value) {
+    return printed("%08d", value);
+}
+
+bool isValidUserObject(std::string_view text) {
+    if (text.size() < 18 || text.size() > maxUserObjectLength) {
+        return false;
+    }
+    if (!clockTextAt(text, 0, 23) || text[8] != ' ' || !signAt(text, 9)) {
+        return false;
+    }
+    const auto declination = clockTextAt(text, 10, 90);
+    if (!declination || *declination > 90 * 3600) {
+        return false;
+    }
+    if (text.size() == 18) {
+        return true;
+    }
+    if (text[18] != ' ') {
+        return false;
+    }
+    for (const char c : text.substr(19)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string formatRightAscension(double seconds) {
+    const auto whole = static_cast<long long>(std::floor(seconds)) % 86400;
+    return formatTimeOfDay(std::chrono::seconds(whole));
+}
+
+std::string formatDeclination(double arcSeconds, char separator) {
+    const auto magnitude = static_cast<long long>(std::fabs(arcSeconds));
+    return printed("%c%02lld%c%02lld:%02lld", arcSeconds < 0 && magnitude > 0 ? '-' : '+',
+                   magnitude / 3600, separator, magnitude / 60 % 60, magnitude % 60);
+}
+
+std::string formatPulseCount(long long count) {
+    const long long magnitude = (count < 0 ? -count : count) % 100000000;
+    return printed("%c%08lld", count < 0 ? '-' : '+', magnitude);
+}
+
+} // namespace mountsim

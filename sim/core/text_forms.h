@@ -1,0 +1,72 @@
+#pragma once
+
+// The text forms of the values that travel on the line. Each parser takes the argument of a
+// set command and gives nothing for a malformed or out-of-range text; each formatter gives
+// the same form back, without the closing "#".
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mountsim {
+
+// "0" or "1".
+std::optional<int> parseSwitch(std::string_view text);
+// "0", "1" or "2".
+std::optional<int> parseDriveMode(std::string_view text);
+std::string formatDigit(int value);
+
+// Four hexadecimal digits, either case: "0000" to "FFFF".
+std::optional<int> parseHex4(std::string_view text);
+// Four hexadecimal digits, 0 to 300 full-step pulses.
+std::optional<int> parseBacklash(std::string_view text);
+// Upper-case, four digits.
+std::string formatHex4(int value);
+
+// Speed-table entry "1" to "50", one or two digits.
+std::optional<int> parseTopSpeed(std::string_view text);
+std::string formatTwoDigits(int value);
+
+// Object number of one to three decimal digits, leading zeros allowed, 1 to max.
+std::optional<int> parseObjectNumber(std::string_view text, int max);
+
+// Longitude "DDD*MM", east, 000*00 to 359*59, in arc-minutes.
+std::optional<int> parseLongitude(std::string_view text);
+std::string formatLongitude(int arcMinutes);
+
+// Latitude "sDD*MM", -90*00 to +90*00, in arc-minutes.
+std::optional<int> parseLatitude(std::string_view text);
+std::string formatLatitude(int arcMinutes);
+
+// Offset of local time from universal time "sHH.H", -12.0 to +14.0, in tenths of an hour.
+std::optional<int> parseUtcOffset(std::string_view text);
+std::string formatUtcOffset(int tenths);
+
+// Time of day "HH:MM:SS".
+std::optional<std::chrono::seconds> parseTimeOfDay(std::string_view text);
+std::string formatTimeOfDay(std::chrono::seconds timeOfDay);
+
+// Date "MM/DD/YY"; two-digit years 69 to 99 are 1969 to 1999, 00 to 68 are 2000 to 2068
+// (the POSIX rule for two-digit years).
+std::optional<std::chrono::year_month_day> parseDate(std::string_view text);
+std::string formatDate(std::chrono::year_month_day date);
+
+// Base constant: exactly eight decimal digits, 00000001 to 99999999.
+std::optional<int> parseBaseConstant(std::string_view text);
+std::string formatBaseConstant(int value);
+
+// User object data: "HH:MM:SS sDD:MM:SS", then optionally a blank and a comment of printable
+// bytes (bytes above 0x7F pass, for Shift JIS text). At most maxUserObjectLength bytes.
+constexpr std::size_t maxUserObjectLength = 64;
+bool isValidUserObject(std::string_view text);
+
+// Right ascension in seconds of time as "HH:MM:SS" (truncated to the second).
+std::string formatRightAscension(double seconds);
+// Declination in arc-seconds as "sDD" <separator> "MM:SS" (truncated towards zero).
+std::string formatDeclination(double arcSeconds, char separator);
+
+// Signed pulse count as a sign and eight decimal digits, wrapping past 99999999.
+std::string formatPulseCount(long long count);
+
+} // namespace mountsim

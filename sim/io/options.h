@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mountsim {
+
+enum class LineKind { Pty, Tcp };
+
+// After answering `command`, send `bytes` random bytes.
+struct NoiseRule {
+    std::string command;
+    std::size_t bytes = 0;
+};
+
+// Faults and timing put on the replies, for testing the tools against a bad line.
+struct FaultOptions {
+    std::chrono::milliseconds delay{0};
+    int dropEvery = 0;          // 0: drop nothing
+    std::size_t splitSize = 0;  // 0: send each reply whole
+    std::chrono::milliseconds splitGap{0};
+    std::vector<NoiseRule> noiseOn;
+    std::vector<std::string> hangupOn;
+};
+
+struct Options {
+    bool help = false;
+    LineKind line = LineKind::Pty;
+    std::string linkPath;  // empty: no link
+    int tcpPort = 0;
+    std::string statePath; // empty: the default under the user's state directory
+    std::string tracePath; // empty: no trace; "-": standard output
+    FaultOptions faults;
+};
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws UsageError with a message naming the offending option.
+Options parseOptions(const std::vector<std::string>& args);
+
+std::string usageText();
+
+// The code of a command as the user writes it on the command line (":GR#", "#:GR#" or "GR"):
+// the text the framer gives for it ("GR").
+std::string commandCode(std::string_view commandText);
+
+} // namespace mountsim

@@ -1,0 +1,77 @@
+#include "trace.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace mountsim {
+
+std::string escapeBytes(std::string_view bytes) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\\') {
+            text += "\\\\";
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            text += c;
+        } else {
+            text += "\\x";
+            text += hex[byte >> 4];
+            text += hex[byte & 0xF];
+        }
+    }
+    return text;
+}
+
+Trace::Trace(const std::string& path) : start_(std::chrono::steady_clock::now()) {
+    if (path.empty()) {
+        return;
+    }
+    if (path == "-") {
+        file_ = stdout;
+        return;
+    }
+    file_ = std::fopen(path.c_str(), "we");
+    if (file_ == nullptr) {
+        throw std::runtime_error("cannot open the trace file " + path + ": " +
+                                 std::strerror(errno));
+    }
+    owned_ = true;
+}
+
+Trace::~Trace() {
+    if (owned_) {
+        std::fclose(file_);
+    }
+}
+
+void Trace::command(std::string_view command) {
+    line("->", escapeBytes(":" + std::string(command) + "#"));
+}
+
+void Trace::reply(std::string_view bytes, std::string_view label) {
+    std::string text;
+    if (label != "answer") {
+        text.append("(").append(label).append(") ");
+    }
+    line("<-", text + escapeBytes(bytes));
+}
+
+void Trace::event(std::string_view text) {
+    line("--", escapeBytes(text));
+}
+
+void Trace::line(std::string_view marker, std::string_view text) {
+    if (file_ == nullptr) {
+        return;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    std::fprintf(file_, "%13.6f %.*s %.*s\n", seconds, static_cast<int>(marker.size()),
+                 marker.data(), static_cast<int>(text.size()), text.data());
+    // Flushed per line so a test can read the trace while the simulator runs.
+    std::fflush(file_);
+}
+
+} // namespace mountsim

@@ -1,0 +1,250 @@
+#include "Comm.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char* const kNotOpen = "通信が開始されていない。";
+const char* const kTooLong = "送信データ長が長すぎる。";
+
+// While waiting for room in the output queue, the count is asked again after this pause.
+constexpr auto kRoomPollPause = std::chrono::milliseconds(2);
+// The wait for room gives up after the time the whole queue needs at the line speed (ten bits a
+// byte) plus this margin.
+constexpr std::int64_t kRoomMarginMs = 1000;
+
+} // namespace
+
+ECommOpenError::ECommOpenError(std::int32_t code)
+    : ECommError("オープンエラー ErrorCode = " + std::to_string(code)), ErrorCode(code) {}
+
+ECommReadWriteError::ECommReadWriteError(std::int32_t code)
+    : ECommError("入出力エラー ErrorCode = " + std::to_string(code)), ErrorCode(code) {}
+
+TComm::TComm(TComponent* Owner) : TComponent(Owner) { dcb_.DCBlength = sizeof(DCB); }
+
+TComm::~TComm() { Close(); }
+
+void TComm::ApplyFlowControls(DCB& Record, TCommFlowControls Value) {
+    // Clears fOutxCtsFlow through fRtsControl; keeps fBinary, fParity and fAbortOnError.
+    Record.Flags &= 0xFEC0C003;
+    if (Value.Contains(cfcHalfDuplex)) {
+        Record.Flags |= DCB_fOutxCtsFlow;
+        SetDcbRtsControl(Record, RTS_CONTROL_TOGGLE);
+    } else if (Value.Contains(cfcRtsCts)) {
+        Record.Flags |= DCB_fOutxCtsFlow;
+        SetDcbRtsControl(Record, RTS_CONTROL_HANDSHAKE);
+    } else {
+        SetDcbRtsControl(Record, RTS_CONTROL_ENABLE);
+    }
+    if (Value.Contains(cfcDtrDsr)) {
+        Record.Flags |= DCB_fOutxDsrFlow;
+        SetDcbDtrControl(Record, DTR_CONTROL_HANDSHAKE);
+    } else {
+        SetDcbDtrControl(Record, DTR_CONTROL_ENABLE);
+    }
+    if (Value.Contains(cfcXonXoff))
+        Record.Flags |= DCB_fOutX | DCB_fInX;
+    Record.XonChar = 0x11;
+    Record.XoffChar = 0x13;
+    Record.Flags |= DCB_fBinary | DCB_fParity;
+}
+
+// Read the port's record, change one property's part, write the whole record back. Results are
+// ignored: a setting the driver refuses leaves the line as the driver has it.
+void TComm::ApplySetting(Setting which) {
+    if (!IsOpen())
+        return;
+    GetCommState(handle_, &dcb_);
+    switch (which) {
+    case Setting::BaudRate:
+        dcb_.BaudRate = static_cast<DWORD>(baudRate_ == -1 ? baudRateUserDefined_ : baudRate_);
+        break;
+    case Setting::ByteSize: dcb_.ByteSize = static_cast<BYTE>(byteSize_ + 4); break;
+    case Setting::Parity: dcb_.Parity = static_cast<BYTE>(parityBits_); break;
+    case Setting::StopBits: dcb_.StopBits = static_cast<BYTE>(stopBits_); break;
+    case Setting::Flow: ApplyFlowControls(dcb_, flowControls_); break;
+    case Setting::XoffLimit:
+        dcb_.XoffLim = static_cast<WORD>(inQueueSize_ - receiveNotifySize_); // wraps in 16 bits
+        break;
+    case Setting::XonLimit: dcb_.XonLim = static_cast<WORD>(sendNotifySize_); break;
+    }
+    SetCommState(handle_, &dcb_);
+}
+
+void TComm::SetBaudRate(std::int32_t Value) {
+    baudRate_ = Value;
+    ApplySetting(Setting::BaudRate);
+}
+
+void TComm::SetByteSize(TCommByteSize Value) {
+    byteSize_ = Value;
+    ApplySetting(Setting::ByteSize);
+}
+
+void TComm::SetParityBits(TCommParityBits Value) {
+    parityBits_ = Value;
+    ApplySetting(Setting::Parity);
+}
+
+void TComm::SetStopBits(TCommStopBits Value) {
+    stopBits_ = Value;
+    ApplySetting(Setting::StopBits);
+}
+
+void TComm::SetFlowControls(TCommFlowControls Value) {
+    flowControls_ = Value;
+    ApplySetting(Setting::Flow);
+}
+
+void TComm::SetReceiveNotifySize(std::int32_t Value) {
+    receiveNotifySize_ = Value;
+    ApplySetting(Setting::XoffLimit);
+}
+
+void TComm::SetSendNotifySize(std::int32_t Value) {
+    sendNotifySize_ = Value;
+    ApplySetting(Setting::XonLimit);
+}
+
+void TComm::SetEventMask(TCommEventMask Value) {
+    eventMask_ = Value;
+    if (IsOpen())
+        SetCommMask(handle_, eventMask_.ToBits()); // replaces the watcher's EV_RXCHAR too
+}
+
+bool TComm::DsrState() const {
+    if (!IsOpen())
+        return false;
+    DWORD status = 0;
+    GetCommModemStatus(handle_, &status);
+    return (status & MS_DSR_ON) != 0;
+}
+
+void TComm::Open() {
+    if (IsOpen())
+        return;
+    readRecord_ = OVERLAPPED{};
+    readRecord_.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (readRecord_.hEvent == nullptr)
+        throw ECommOpenError(-2);
+    writeRecord_ = OVERLAPPED{};
+    writeRecord_.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (writeRecord_.hEvent == nullptr) {
+        CloseHandle(readRecord_.hEvent);
+        readRecord_.hEvent = nullptr;
+        throw ECommOpenError(-3);
+    }
+
+    const std::string name = "COM" + std::to_string(port_);
+    handle_ = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE) {
+        CloseHandle(readRecord_.hEvent);
+        CloseHandle(writeRecord_.hEvent);
+        readRecord_.hEvent = writeRecord_.hEvent = nullptr;
+        throw ECommOpenError(-1);
+    }
+
+    SetupComm(handle_, inQueueSize_, outQueueSize_);
+    PurgeComm(handle_, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+    COMMTIMEOUTS timeouts{MAXDWORD, 0, 1000, 0, 1000};
+    SetCommTimeouts(handle_, &timeouts);
+
+    SetBaudRate(baudRate_);
+    SetByteSize(byteSize_);
+    SetParityBits(parityBits_);
+    SetStopBits(stopBits_);
+    SetFlowControls(flowControls_);
+    SetReceiveNotifySize(receiveNotifySize_);
+    SetSendNotifySize(sendNotifySize_);
+    SetEventMask(eventMask_);
+
+    watcher_ = std::make_unique<TCommWatch>(this, handle_);
+    watcher_->Start();
+    EscapeCommFunction(handle_, SETDTR);
+}
+
+void TComm::Close() {
+    if (!IsOpen())
+        return;
+    SetCommMask(handle_, 0); // ends the watcher's wait with an empty event word
+    if (watcher_) {
+        watcher_->WaitFor();
+        watcher_.reset();
+    }
+    EscapeCommFunction(handle_, CLRDTR);
+    PurgeComm(handle_, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+    CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    CloseHandle(readRecord_.hEvent);
+    CloseHandle(writeRecord_.hEvent);
+    readRecord_.hEvent = writeRecord_.hEvent = nullptr;
+}
+
+void TComm::WaitForRoom(std::size_t Count) {
+    const std::int32_t speed = baudRate_ == -1 ? baudRateUserDefined_ : baudRate_;
+    const std::int64_t drainMs = speed > 0 ? std::int64_t{outQueueSize_} * 10000 / speed : 0;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(drainMs + kRoomMarginMs);
+    for (;;) {
+        DWORD errors = 0;
+        COMSTAT status{};
+        ClearCommError(handle_, &errors, &status);
+        if (status.cbOutQue <= outQueueSize_ && outQueueSize_ - status.cbOutQue >= Count)
+            return;
+        // A stuck queue (a handshake line held off, a wedged driver) must not hang the window.
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw ECommReadWriteError(ctfQueueStuck);
+        std::this_thread::sleep_for(kRoomPollPause);
+    }
+}
+
+void TComm::Transfer(void* Buffer, std::size_t Count, OVERLAPPED& Record, bool Write) {
+    DWORD done = 0;
+    const DWORD count = static_cast<DWORD>(Count);
+    BOOL finished = Write ? WriteFile(handle_, Buffer, count, &done, &Record)
+                          : ReadFile(handle_, Buffer, count, &done, &Record);
+    if (!finished) {
+        if (GetLastError() != ERROR_IO_PENDING) {
+            DWORD errors = 0;
+            ClearCommError(handle_, &errors, nullptr);
+            throw ECommReadWriteError(static_cast<std::int32_t>(errors));
+        }
+        while (!GetOverlappedResult(handle_, &Record, &done, TRUE)) {
+            if (GetLastError() == ERROR_IO_INCOMPLETE)
+                continue;
+            // Returning here as if all went well would lose the command without a word.
+            DWORD errors = 0;
+            ClearCommError(handle_, &errors, nullptr);
+            throw ECommReadWriteError(ctfFailedUnderWay);
+        }
+    }
+    if (Write && done < count)
+        throw ECommReadWriteError(ctfPartialWrite);
+}
+
+void TComm::Write(const void* Buffer, std::size_t Count) {
+    if (!IsOpen())
+        throw ECommError(kNotOpen);
+    if (Count > outQueueSize_)
+        throw ECommError(kTooLong);
+    WaitForRoom(Count);
+    Transfer(const_cast<void*>(Buffer), Count, writeRecord_, true);
+}
+
+void TComm::Read(void* Buffer, std::size_t Count) {
+    if (!IsOpen())
+        throw ECommError(kNotOpen);
+    ClearCommError(handle_, nullptr, nullptr);
+    Transfer(Buffer, Count, readRecord_, false);
+}
+
+void TComm::WriteString(const std::string& Text) {
+    std::vector<char> buffer(Text.size() + 1, '\0');
+    Text.copy(buffer.data(), Text.size());
+    Write(buffer.data(), Text.size());
+}

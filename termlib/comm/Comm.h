@@ -1,0 +1,174 @@
+// TComm, the serial port component of every tool's window, and its event watcher TCommWatch.
+//
+// Threads: the window's thread constructs, opens, closes and destroys the component, changes its
+// properties and calls Write/WriteString. Read is meant for the watcher thread, inside the
+// OnCommReceive handler. A Read on the watcher thread and a Write on the window's thread may be
+// under way at the same time: they use separate completion records, and the component holds no
+// lock. The OnComm... handlers run on the watcher thread; whatever they share with the window is
+// their concern. Close waits for the watcher, so it must never be called from a handler.
+// Handlers are bound before Open and not changed while the port is open.
+//
+// Errors: every failure the caller must hear of is raised as ECommError or a class derived from
+// it, with the Japanese texts the users know; nothing is retried.
+#pragma once
+
+#include "Classes.h"
+#include "CommApi.h"
+#include "Exception.h"
+#include "Sets.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+enum TCommParityBits : std::uint8_t { cpbNone, cpbOdd, cpbEven, cpbMark, cpbSpace };
+enum TCommByteSize : std::uint8_t { cbs4, cbs5, cbs6, cbs7, cbs8 };
+enum TCommStopBits : std::uint8_t { csb1, csb15, csb2 };
+enum TCommFlowControl : std::uint8_t { cfcDtrDsr, cfcRtsCts, cfcXonXoff, cfcHalfDuplex };
+using TCommFlowControls = TSet<TCommFlowControl, std::uint8_t>;
+enum TCommEvents : std::uint8_t {
+    evRxchar,
+    evRxflag,
+    evTxempty,
+    evCts,
+    evDsr,
+    evRlsd,
+    evBreak,
+    evErr,
+    evRing,
+    evPerr
+};
+using TCommEventMask = TSet<TCommEvents, std::uint16_t>;
+
+using TCommNotifyEvent = std::function<void(TObject* Sender, TCommEventMask EventMask)>;
+using TCommNotifyRxTxEvent = std::function<void(TObject* Sender, std::uint16_t Size)>;
+
+class ECommError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// "オープンエラー ErrorCode = %d": -1 the port could not be opened (missing, in use, no right),
+// -2 / -3 the receive / send completion event could not be made.
+class ECommOpenError : public ECommError {
+public:
+    explicit ECommOpenError(std::int32_t code);
+    std::int32_t ErrorCode;
+};
+
+// "入出力エラー ErrorCode = %d". A transfer the platform refused at its start carries the line's
+// error flags (CE_..., never negative); the failures below carry negative codes of their own.
+class ECommReadWriteError : public ECommError {
+public:
+    explicit ECommReadWriteError(std::int32_t code);
+    std::int32_t ErrorCode;
+};
+
+enum TCommTransferFailure : std::int32_t {
+    ctfQueueStuck = -4,     // the output queue did not make room for the write in time
+    ctfFailedUnderWay = -5, // the line failed while the transfer was under way (e.g. unplugged)
+    ctfPartialWrite = -6,   // the write time-out passed with only part of the bytes sent
+};
+
+class TCommWatch;
+
+class TComm : public TComponent {
+public:
+    explicit TComm(TComponent* Owner);
+    ~TComm() override;
+
+    // Opens "COM<Port>", applies every setting, starts the watcher, raises DTR. Does nothing on an
+    // open port; raises ECommOpenError and stays closed when the port can not be opened.
+    void Open();
+    // Stops the watcher and waits for it, drops DTR, closes the port. Nothing on a closed port.
+    void Close();
+    // Sends Count bytes; returns when the platform has taken all of them.
+    void Write(const void* Buffer, std::size_t Count);
+    // Reads up to Count bytes; ask for no more than OnCommReceive reported waiting.
+    void Read(void* Buffer, std::size_t Count);
+    // Sends the text's bytes as stored, without terminator.
+    void WriteString(const std::string& Text);
+
+    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE Handle() const { return handle_; }
+
+    std::uint8_t Port() const { return port_; }
+    void SetPort(std::uint8_t Value) { port_ = Value; }
+    std::int32_t BaudRate() const { return baudRate_; }
+    void SetBaudRate(std::int32_t Value);
+    std::int32_t BaudRateUserDefined() const { return baudRateUserDefined_; }
+    void SetBaudRateUserDefined(std::int32_t Value) { baudRateUserDefined_ = Value; }
+    TCommParityBits ParityBits() const { return parityBits_; }
+    void SetParityBits(TCommParityBits Value);
+    TCommByteSize ByteSize() const { return byteSize_; }
+    void SetByteSize(TCommByteSize Value);
+    TCommStopBits StopBits() const { return stopBits_; }
+    void SetStopBits(TCommStopBits Value);
+    TCommFlowControls FlowControls() const { return flowControls_; }
+    void SetFlowControls(TCommFlowControls Value);
+    std::uint16_t InQueueSize() const { return inQueueSize_; }
+    void SetInQueueSize(std::uint16_t Value) { inQueueSize_ = Value; }
+    std::uint16_t OutQueueSize() const { return outQueueSize_; }
+    void SetOutQueueSize(std::uint16_t Value) { outQueueSize_ = Value; }
+    std::int32_t ReceiveNotifySize() const { return receiveNotifySize_; }
+    void SetReceiveNotifySize(std::int32_t Value);
+    std::int32_t SendNotifySize() const { return sendNotifySize_; }
+    void SetSendNotifySize(std::int32_t Value);
+    TCommEventMask EventMask() const { return eventMask_; }
+    void SetEventMask(TCommEventMask Value);
+    bool DsrState() const;
+
+    TCommNotifyEvent OnCommEvent;
+    TCommNotifyRxTxEvent OnCommReceive;
+    TCommNotifyRxTxEvent OnCommTransmit;
+
+    // The flow-control steps on a line-settings record, without touching any port.
+    static void ApplyFlowControls(DCB& Record, TCommFlowControls Value);
+
+protected:
+    // Called by the watcher, one per wake, on the watcher thread.
+    virtual void DoCommEvent(DWORD Events);
+    virtual void DoCommReceive();
+    virtual void DoCommTransmit();
+
+private:
+    friend class TCommWatch;
+    enum class Setting { BaudRate, ByteSize, Parity, StopBits, Flow, XoffLimit, XonLimit };
+    void ApplySetting(Setting which);
+    void Transfer(void* Buffer, std::size_t Count, OVERLAPPED& Record, bool Write);
+    void WaitForRoom(std::size_t Count);
+
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    DCB dcb_{};
+    std::uint8_t port_ = 1;
+    std::int32_t baudRate_ = 9600;
+    std::int32_t baudRateUserDefined_ = 9600;
+    TCommByteSize byteSize_ = cbs8;
+    TCommParityBits parityBits_ = cpbNone;
+    TCommStopBits stopBits_ = csb1;
+    TCommFlowControls flowControls_{cfcRtsCts};
+    std::uint16_t inQueueSize_ = 4096;
+    std::uint16_t outQueueSize_ = 4096;
+    std::int32_t receiveNotifySize_ = 3072;
+    std::int32_t sendNotifySize_ = 1024;
+    TCommEventMask eventMask_{};
+    OVERLAPPED readRecord_{};
+    OVERLAPPED writeRecord_{};
+    std::unique_ptr<TCommWatch> watcher_;
+};
+
+// The thread that waits for line events of one open port and turns each wake into one dispatch.
+// It ends on a wake with an empty event word (Close clears the mask) or a failed wait (unplug).
+class TCommWatch : public TThread {
+public:
+    TCommWatch(TComm* Comm, HANDLE Handle);
+
+protected:
+    void Execute() override;
+
+private:
+    HANDLE handle_;
+    TComm* comm_;
+};

@@ -1,0 +1,68 @@
+// The watcher thread and the three dispatch operations it calls.
+#include "Comm.h"
+
+TCommWatch::TCommWatch(TComm* Comm, HANDLE Handle) : handle_(Handle), comm_(Comm) {
+    // Received characters are always watched, whatever the component's EventMask holds.
+    DWORD mask = 0;
+    GetCommMask(handle_, &mask);
+    SetCommMask(handle_, mask | EV_RXCHAR);
+}
+
+void TCommWatch::Execute() {
+    for (;;) {
+        DWORD events = 0;
+        WaitCommEvent(handle_, &events, nullptr); // a failed wait leaves events 0
+        if (events == 0)
+            break;
+        // The report blocks until the user has seen it; notifications wait meanwhile.
+        Guarded([&] {
+            if (events & EV_RXCHAR)
+                comm_->DoCommReceive();
+            else if (events & EV_TXEMPTY)
+                comm_->DoCommTransmit();
+            else
+                comm_->DoCommEvent(events);
+        });
+    }
+}
+
+void TComm::DoCommReceive() {
+    if (!IsOpen() || !OnCommReceive)
+        return;
+    DWORD errors = 0;
+    COMSTAT status{};
+    ClearCommError(handle_, &errors, &status);
+    if (status.cbInQue > 0)
+        OnCommReceive(this, static_cast<std::uint16_t>(status.cbInQue));
+    ClearCommError(handle_, &errors, &status);
+}
+
+void TComm::DoCommTransmit() {
+    if (!IsOpen() || !OnCommTransmit)
+        return;
+    DWORD errors = 0;
+    COMSTAT status{};
+    ClearCommError(handle_, &errors, &status);
+    OnCommTransmit(this, static_cast<std::uint16_t>(status.cbOutQue));
+}
+
+void TComm::DoCommEvent(DWORD Events) {
+    if (!IsOpen() || !OnCommEvent)
+        return;
+    TCommEventMask mask;
+    if (Events & EV_BREAK)
+        mask.Include(evBreak);
+    if (Events & EV_CTS)
+        mask.Include(evCts);
+    if (Events & EV_DSR)
+        mask.Include(evDsr);
+    if (Events & EV_ERR)
+        mask.Include(evErr);
+    if (Events & EV_RING)
+        mask.Include(evRing);
+    if (Events & EV_RLSD)
+        mask.Include(evRlsd);
+    if (Events & EV_RXFLAG)
+        mask.Include(evRxflag);
+    OnCommEvent(this, mask);
+}

@@ -1,0 +1,338 @@
+// TComm and its watcher against pseudo-terminals standing in for the line.
+#include "Comm.h"
+#include "PtyPair.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+int ThreadCount() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stoi(line.substr(8));
+    return -1;
+}
+
+// Waits (with a wide margin) until pred holds.
+template <typename Pred> bool Eventually(Pred pred, std::chrono::milliseconds limit = 3s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// What the receive handler saw, filled on the watcher thread.
+struct Received {
+    std::mutex mutex;
+    std::string bytes;
+    std::vector<std::uint16_t> sizes;
+    std::thread::id thread;
+    std::string Bytes() {
+        std::lock_guard lock(mutex);
+        return bytes;
+    }
+};
+
+struct CommOnPty : ::testing::Test {
+    PtyPair line;
+    TComm comm{nullptr};
+    Received received;
+    std::vector<std::string> reports;
+    std::mutex reportMutex;
+
+    void SetUp() override {
+        // Sanitizers start a helper thread with the first thread; let that happen before counting.
+        std::thread([] {}).join();
+        line.UseAs(1);
+        comm.SetFlowControls({});
+        comm.OnCommReceive = [this](TObject* sender, std::uint16_t size) {
+            EXPECT_EQ(sender, &comm);
+            std::string chunk(size, '\0');
+            comm.Read(chunk.data(), size);
+            std::lock_guard lock(received.mutex);
+            received.bytes += chunk;
+            received.sizes.push_back(size);
+            received.thread = std::this_thread::get_id();
+        };
+        SetExceptionReport([this](const std::string& message) {
+            std::lock_guard lock(reportMutex);
+            reports.push_back(message);
+        });
+    }
+    void TearDown() override {
+        comm.Close();
+        SetExceptionReport(nullptr);
+    }
+    std::vector<std::string> Reports() {
+        std::lock_guard lock(reportMutex);
+        return reports;
+    }
+};
+
+template <typename E> std::string MessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const E& e) {
+        return e.Message();
+    }
+    return "(nothing raised)";
+}
+
+} // namespace
+
+TEST(CommDefaults, PropertiesStartAtTheirDefaults) {
+    TComm comm(nullptr);
+    EXPECT_FALSE(comm.IsOpen());
+    EXPECT_EQ(comm.Port(), 1);
+    EXPECT_EQ(comm.BaudRate(), 9600);
+    EXPECT_EQ(comm.BaudRateUserDefined(), 9600);
+    EXPECT_EQ(comm.ByteSize(), cbs8);
+    EXPECT_EQ(comm.ParityBits(), cpbNone);
+    EXPECT_EQ(comm.StopBits(), csb1);
+    EXPECT_EQ(comm.FlowControls(), TCommFlowControls{cfcRtsCts});
+    EXPECT_EQ(comm.InQueueSize(), 4096);
+    EXPECT_EQ(comm.OutQueueSize(), 4096);
+    EXPECT_EQ(comm.ReceiveNotifySize(), 3072);
+    EXPECT_EQ(comm.SendNotifySize(), 1024);
+    EXPECT_TRUE(comm.EventMask().Empty());
+    EXPECT_FALSE(comm.DsrState());
+    comm.Close(); // nothing happens
+}
+
+TEST(CommFlowControl, FlagWordForEachSet) {
+    struct Case {
+        TCommFlowControls set;
+        DWORD flags; // expected flag word, starting from all ones
+    } cases[] = {
+        // fBinary|fParity|fAbortOnError kept, RTS enable (0x1000), DTR enable (0x10)
+        {{}, 0xFEC0C003 | 0x1000 | 0x10},
+        {{cfcRtsCts}, 0xFEC0C003 | DCB_fOutxCtsFlow | 0x2000 | 0x10},
+        {{cfcRtsCts, cfcHalfDuplex}, 0xFEC0C003 | DCB_fOutxCtsFlow | 0x3000 | 0x10},
+        {{cfcHalfDuplex}, 0xFEC0C003 | DCB_fOutxCtsFlow | 0x3000 | 0x10},
+        {{cfcDtrDsr}, 0xFEC0C003 | 0x1000 | DCB_fOutxDsrFlow | 0x20},
+        {{cfcXonXoff}, 0xFEC0C003 | 0x1000 | 0x10 | DCB_fOutX | DCB_fInX},
+    };
+    for (const Case& c : cases) {
+        DCB record{};
+        record.Flags = 0xFFFFFFFF;
+        TComm::ApplyFlowControls(record, c.set);
+        EXPECT_EQ(record.Flags, c.flags) << int(c.set.ToBits());
+        EXPECT_EQ(record.XonChar, 0x11);
+        EXPECT_EQ(record.XoffChar, 0x13);
+    }
+    DCB cleared{};
+    TComm::ApplyFlowControls(cleared, {});
+    EXPECT_EQ(cleared.Flags, DCB_fBinary | DCB_fParity | 0x1000 | 0x10);
+}
+
+TEST_F(CommOnPty, OpenTwiceCloseTwiceAndReopen) {
+    const int threads = ThreadCount();
+    comm.Open();
+    comm.Open(); // does nothing
+    EXPECT_TRUE(comm.IsOpen());
+    EXPECT_EQ(ThreadCount(), threads + 1); // one watcher
+    DWORD mask = 0;
+    GetCommMask(comm.Handle(), &mask);
+    EXPECT_EQ(mask, EV_RXCHAR);
+    comm.Close(); // right after Open, with no traffic at all
+    comm.Close();
+    EXPECT_FALSE(comm.IsOpen());
+    EXPECT_EQ(ThreadCount(), threads);
+
+    comm.Open();
+    line.Send("again");
+    EXPECT_TRUE(Eventually([&] { return received.Bytes() == "again"; }));
+}
+
+TEST_F(CommOnPty, UnopenablePortsRaiseOpenErrorAndLeaveNothing) {
+    PtyPair other;
+    other.UseAs(2);
+    setenv("COM4", "/nonexistent/ttyUSB9", 1);
+    TComm holder(nullptr);
+    holder.SetFlowControls({});
+    holder.SetPort(2);
+    holder.Open(); // COM2 in use by another component
+
+    const int fds = OpenDescriptorCount();
+    const int threads = ThreadCount();
+    for (std::uint8_t port : {2, 4}) {
+        comm.SetPort(port);
+        std::int32_t code = 0;
+        try {
+            comm.Open();
+        } catch (const ECommOpenError& e) {
+            code = e.ErrorCode;
+            EXPECT_EQ(e.Message(), "オープンエラー ErrorCode = -1");
+        }
+        EXPECT_EQ(code, -1) << int(port);
+        EXPECT_FALSE(comm.IsOpen());
+        EXPECT_EQ(OpenDescriptorCount(), fds);
+        EXPECT_EQ(ThreadCount(), threads);
+    }
+    comm.SetPort(1);
+    comm.Open();
+    EXPECT_TRUE(comm.IsOpen());
+}
+
+TEST_F(CommOnPty, LineSettingsReachTheLine) {
+    comm.SetBaudRate(4800);
+    comm.Open();
+    termios t = line.NearEndSettings();
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B4800));
+    EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ISTRIP | ICRNL), 0u);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+
+    comm.SetBaudRate(9600); // applied at once while open
+    comm.SetFlowControls({cfcRtsCts});
+    t = line.NearEndSettings();
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B9600));
+    EXPECT_NE(t.c_cflag & CRTSCTS, 0u);
+
+    comm.SetBaudRateUserDefined(19200); // stored only while BaudRate is not -1
+    EXPECT_EQ(cfgetospeed(&(t = line.NearEndSettings())), speed_t(B9600));
+    comm.SetBaudRate(-1);
+    EXPECT_EQ(cfgetospeed(&(t = line.NearEndSettings())), speed_t(B19200));
+    comm.SetBaudRateUserDefined(4800);
+    EXPECT_EQ(cfgetospeed(&(t = line.NearEndSettings())), speed_t(B19200));
+
+    // A pseudo-terminal keeps 8 data bits without parity whatever it is told; stop bits show.
+    comm.SetStopBits(csb2);
+    EXPECT_NE((t = line.NearEndSettings()).c_cflag & CSTOPB, 0u);
+    comm.SetStopBits(csb15); // refused by the driver: the line keeps two
+    EXPECT_NE((t = line.NearEndSettings()).c_cflag & CSTOPB, 0u);
+
+    comm.SetReceiveNotifySize(5000); // 4096 - 5000 wraps in 16 bits
+    comm.SetSendNotifySize(70000);
+    DCB dcb{};
+    GetCommState(comm.Handle(), &dcb);
+    EXPECT_EQ(dcb.XoffLim, 64632);
+    EXPECT_EQ(dcb.XonLim, 70000 & 0xFFFF);
+}
+
+TEST_F(CommOnPty, PortNumberTakesEffectAtTheNextOpen) {
+    PtyPair third;
+    third.UseAs(3);
+    comm.SetPort(3);
+    comm.Open();
+    comm.SetPort(1); // stored only
+    comm.WriteString("#:GR#");
+    EXPECT_EQ(third.Receive(5, 2s), "#:GR#");
+    comm.Close();
+    comm.Open();
+    comm.WriteString("#:GD#");
+    EXPECT_EQ(line.Receive(5, 2s), "#:GD#");
+}
+
+TEST_F(CommOnPty, WriteLimitsAndClosedPortErrors) {
+    const std::string notOpen = "通信が開始されていない。";
+    const std::string tooLong = "送信データ長が長すぎる。";
+    char byte = 0;
+    EXPECT_EQ(MessageOf<ECommError>([&] { comm.WriteString("x"); }), notOpen);
+    EXPECT_EQ(MessageOf<ECommError>([&] { comm.WriteString(""); }), notOpen);
+    EXPECT_EQ(MessageOf<ECommError>([&] { comm.Read(&byte, 1); }), notOpen);
+
+    comm.Open();
+    comm.WriteString(""); // sends nothing, raises nothing
+    std::string full(4096, 'a');
+    comm.WriteString(full);
+    EXPECT_EQ(line.Receive(4096, 3s), full);
+    EXPECT_EQ(MessageOf<ECommError>([&] { comm.WriteString(full + "b"); }), tooLong);
+    EXPECT_EQ(line.ReceiveAll(100ms), "");
+}
+
+TEST_F(CommOnPty, ReceivedBytesReachTheHandlerUnchangedOnTheWatcherThread) {
+    comm.Open();
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
+    line.Send(all);
+    ASSERT_TRUE(Eventually([&] { return received.Bytes().size() >= all.size(); }));
+    std::lock_guard lock(received.mutex);
+    EXPECT_EQ(received.bytes, all);
+    EXPECT_NE(received.thread, std::this_thread::get_id());
+    std::size_t total = 0;
+    for (auto size : received.sizes)
+        total += size;
+    EXPECT_EQ(total, all.size()); // each Size is exactly what was waiting
+}
+
+TEST_F(CommOnPty, AThrowingHandlerIsReportedAndLaterBytesStillArrive) {
+    std::atomic<int> calls{0};
+    auto reading = comm.OnCommReceive;
+    comm.OnCommReceive = [&](TObject* sender, std::uint16_t size) {
+        reading(sender, size);
+        if (calls++ == 0)
+            throw ECommReadWriteError(8);
+    };
+    comm.Open();
+    line.Send("first");
+    ASSERT_TRUE(Eventually([&] { return Reports().size() == 1; }));
+    EXPECT_EQ(Reports()[0], "入出力エラー ErrorCode = 8");
+    line.Send("second");
+    EXPECT_TRUE(Eventually([&] { return received.Bytes() == "firstsecond"; }));
+    EXPECT_EQ(Reports().size(), 1u);
+}
+
+TEST_F(CommOnPty, FarEndHangingUpEndsTheWatcherAndTheNextWriteFails) {
+    const int threads = ThreadCount();
+    comm.Open();
+    ASSERT_EQ(ThreadCount(), threads + 1);
+    line.HangUp();
+    EXPECT_TRUE(Eventually([&] { return ThreadCount() == threads; }));
+    EXPECT_THROW(comm.WriteString("#:GR#"), ECommReadWriteError);
+    EXPECT_TRUE(Reports().empty());
+    comm.Close(); // clean, and quick
+    EXPECT_FALSE(comm.IsOpen());
+}
+
+// The far end stops reading: the line's buffer fills, and a write the platform can take only in
+// part must be reported, not passed off as sent.
+TEST_F(CommOnPty, WriteTakenOnlyInPartRaises) {
+    comm.Open();
+    const std::string block(4096, 'x');
+    std::int32_t code = 0;
+    for (int i = 0; i < 200 && code == 0; ++i) {
+        try {
+            comm.WriteString(block);
+        } catch (const ECommReadWriteError& e) {
+            code = e.ErrorCode;
+        }
+    }
+    EXPECT_EQ(code, ctfPartialWrite);
+}
+
+TEST_F(CommOnPty, LineFailingUnderAWriteRaises) {
+    comm.Open();
+    const std::string block(4096, 'x');
+    std::thread far([&] {
+        std::this_thread::sleep_for(300ms);
+        line.HangUp();
+    });
+    std::int32_t code = 0;
+    for (int i = 0; i < 200 && code == 0; ++i) {
+        try {
+            comm.WriteString(block);
+        } catch (const ECommReadWriteError& e) {
+            code = e.ErrorCode;
+        }
+    }
+    far.join();
+    EXPECT_EQ(code, ctfFailedUnderWay);
+}
