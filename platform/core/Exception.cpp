@@ -28,7 +28,9 @@ void HandleException(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
 }
 
-void HandleException(const std::exception& error) { HandleException(std::string(error.what())); }
+void HandleException(const std::exception& error) {
+    HandleException(std::string(error.what()));
+}
 
 bool Guarded(const std::function<void()>& handler) {
     try {

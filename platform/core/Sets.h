@@ -24,6 +24,8 @@ public:
     constexpr bool operator==(const TSet&) const = default;
 
 private:
-    static constexpr Bits Bit(Element e) { return static_cast<Bits>(Bits{1} << static_cast<int>(e)); }
+    static constexpr Bits Bit(Element e) {
+        return static_cast<Bits>(Bits{1} << static_cast<int>(e));
+    }
     Bits bits_ = 0;
 };

@@ -2,7 +2,8 @@
 // on termios, ioctl and poll, so the component keeps the shape it has on Windows.
 //
 // Devices. "COM1", "COM2", ... open the path in the environment variable of that name when it is
-// set (/dev/ttyUSB0, a /dev/serial/by-id link, a pseudo-terminal), otherwise /dev/ttyS0, /dev/ttyS1,
+// set (/dev/ttyUSB0, a /dev/serial/by-id link, a pseudo-terminal), otherwise /dev/ttyS0,
+// /dev/ttyS1,
 // ... A value "tcp:HOST:PORT" opens a TCP connection instead, for a mount behind a serial server:
 // raw bytes both ways, line settings accepted and ignored, the peer closing counts as an unplug.
 // Nothing else can be opened.
@@ -150,8 +151,12 @@ constexpr DWORD RTS_CONTROL_ENABLE = 1;
 constexpr DWORD RTS_CONTROL_HANDSHAKE = 2;
 constexpr DWORD RTS_CONTROL_TOGGLE = 3;
 
-constexpr DWORD DcbDtrControl(const DCB& dcb) { return (dcb.Flags & DCB_fDtrControlMask) >> 4; }
-constexpr DWORD DcbRtsControl(const DCB& dcb) { return (dcb.Flags & DCB_fRtsControlMask) >> 12; }
+constexpr DWORD DcbDtrControl(const DCB& dcb) {
+    return (dcb.Flags & DCB_fDtrControlMask) >> 4;
+}
+constexpr DWORD DcbRtsControl(const DCB& dcb) {
+    return (dcb.Flags & DCB_fRtsControlMask) >> 12;
+}
 constexpr void SetDcbDtrControl(DCB& dcb, DWORD v) {
     dcb.Flags = (dcb.Flags & ~DCB_fDtrControlMask) | ((v << 4) & DCB_fDtrControlMask);
 }

@@ -16,7 +16,8 @@ constexpr int kSamplePeriodMs = 20;
 // Bytes nobody has read yet are not news; while they wait, the line is re-checked at this period
 // for more instead of letting poll() report the same bytes again and again.
 constexpr int kStaleInputPeriodMs = 50;
-constexpr DWORD kSampledEvents = EV_TXEMPTY | EV_CTS | EV_DSR | EV_RLSD | EV_RING | EV_BREAK | EV_ERR;
+constexpr DWORD kSampledEvents =
+    EV_TXEMPTY | EV_CTS | EV_DSR | EV_RLSD | EV_RING | EV_BREAK | EV_ERR;
 
 DWORD ModemBits(const Port& port, bool& known) {
     int bits = 0;

@@ -46,8 +46,9 @@ bool SetRs485(const Port& port, bool toggle) {
         return !toggle; // driver without RS-485: fine unless toggle was asked for
     if (((rs.flags & SER_RS485_ENABLED) != 0) == toggle)
         return true;
-    rs.flags = toggle ? (rs.flags | SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND) & ~SER_RS485_RTS_AFTER_SEND
-                      : rs.flags & ~SER_RS485_ENABLED;
+    rs.flags =
+        toggle ? (rs.flags | SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND) & ~SER_RS485_RTS_AFTER_SEND
+               : rs.flags & ~SER_RS485_ENABLED;
     return ioctl(port.fd, TIOCSRS485, &rs) == 0;
 }
 
@@ -226,13 +227,26 @@ BOOL EscapeCommFunction(HANDLE handle, DWORD function) {
         return Fail(ERROR_NOT_SUPPORTED);
     int rc;
     switch (function) {
-    case SETDTR: rc = SetModemLine(*port, TIOCM_DTR, true) ? 0 : -1; break;
-    case CLRDTR: rc = SetModemLine(*port, TIOCM_DTR, false) ? 0 : -1; break;
-    case SETRTS: rc = SetModemLine(*port, TIOCM_RTS, true) ? 0 : -1; break;
-    case CLRRTS: rc = SetModemLine(*port, TIOCM_RTS, false) ? 0 : -1; break;
-    case SETBREAK: rc = ioctl(port->fd, TIOCSBRK); break;
-    case CLRBREAK: rc = ioctl(port->fd, TIOCCBRK); break;
-    default: return Fail(ERROR_INVALID_PARAMETER);
+    case SETDTR:
+        rc = SetModemLine(*port, TIOCM_DTR, true) ? 0 : -1;
+        break;
+    case CLRDTR:
+        rc = SetModemLine(*port, TIOCM_DTR, false) ? 0 : -1;
+        break;
+    case SETRTS:
+        rc = SetModemLine(*port, TIOCM_RTS, true) ? 0 : -1;
+        break;
+    case CLRRTS:
+        rc = SetModemLine(*port, TIOCM_RTS, false) ? 0 : -1;
+        break;
+    case SETBREAK:
+        rc = ioctl(port->fd, TIOCSBRK);
+        break;
+    case CLRBREAK:
+        rc = ioctl(port->fd, TIOCCBRK);
+        break;
+    default:
+        return Fail(ERROR_INVALID_PARAMETER);
     }
     return rc == 0 ? TRUE : FailWithErrno();
 }

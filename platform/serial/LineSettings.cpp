@@ -9,11 +9,10 @@ struct SpeedPair {
 };
 
 constexpr SpeedPair kSpeeds[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},
-    {150, B150},       {200, B200},       {300, B300},       {600, B600},
-    {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
-    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
-    {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+    {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
 
 } // namespace
@@ -38,11 +37,20 @@ bool ApplyDcb(const DCB& dcb, termios& t) {
         return false;
     tcflag_t size;
     switch (dcb.ByteSize) {
-    case 5: size = CS5; break;
-    case 6: size = CS6; break;
-    case 7: size = CS7; break;
-    case 8: size = CS8; break;
-    default: return false; // includes 4 data bits, which UARTs on Linux do not offer
+    case 5:
+        size = CS5;
+        break;
+    case 6:
+        size = CS6;
+        break;
+    case 7:
+        size = CS7;
+        break;
+    case 8:
+        size = CS8;
+        break;
+    default:
+        return false; // includes 4 data bits, which UARTs on Linux do not offer
     }
     if (dcb.Parity > SPACEPARITY)
         return false;
@@ -56,11 +64,20 @@ bool ApplyDcb(const DCB& dcb, termios& t) {
     cfsetospeed(&n, speed);
     n.c_cflag = (n.c_cflag & ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS)) | size;
     switch (dcb.Parity) {
-    case ODDPARITY: n.c_cflag |= PARENB | PARODD; break;
-    case EVENPARITY: n.c_cflag |= PARENB; break;
-    case MARKPARITY: n.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case SPACEPARITY: n.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
+    case ODDPARITY:
+        n.c_cflag |= PARENB | PARODD;
+        break;
+    case EVENPARITY:
+        n.c_cflag |= PARENB;
+        break;
+    case MARKPARITY:
+        n.c_cflag |= PARENB | CMSPAR | PARODD;
+        break;
+    case SPACEPARITY:
+        n.c_cflag |= PARENB | CMSPAR;
+        break;
+    default:
+        break;
     }
     if (dcb.StopBits == TWOSTOPBITS)
         n.c_cflag |= CSTOPB;
@@ -85,10 +102,18 @@ bool ApplyDcb(const DCB& dcb, termios& t) {
 void ReadDcb(const termios& t, DCB& dcb) {
     dcb.BaudRate = SpeedValue(cfgetospeed(&t));
     switch (t.c_cflag & CSIZE) {
-    case CS5: dcb.ByteSize = 5; break;
-    case CS6: dcb.ByteSize = 6; break;
-    case CS7: dcb.ByteSize = 7; break;
-    default: dcb.ByteSize = 8; break;
+    case CS5:
+        dcb.ByteSize = 5;
+        break;
+    case CS6:
+        dcb.ByteSize = 6;
+        break;
+    case CS7:
+        dcb.ByteSize = 7;
+        break;
+    default:
+        dcb.ByteSize = 8;
+        break;
     }
     if ((t.c_cflag & PARENB) == 0)
         dcb.Parity = NOPARITY;
@@ -99,7 +124,9 @@ void ReadDcb(const termios& t, DCB& dcb) {
     dcb.StopBits = (t.c_cflag & CSTOPB) != 0 ? TWOSTOPBITS : ONESTOPBIT;
 
     dcb.Flags |= DCB_fBinary; // Windows drivers only do binary mode
-    auto setFlag = [&dcb](DWORD flag, bool on) { dcb.Flags = on ? dcb.Flags | flag : dcb.Flags & ~flag; };
+    auto setFlag = [&dcb](DWORD flag, bool on) {
+        dcb.Flags = on ? dcb.Flags | flag : dcb.Flags & ~flag;
+    };
     setFlag(DCB_fOutxCtsFlow, (t.c_cflag & CRTSCTS) != 0);
     setFlag(DCB_fOutX, (t.c_iflag & IXON) != 0);
     setFlag(DCB_fInX, (t.c_iflag & IXOFF) != 0);

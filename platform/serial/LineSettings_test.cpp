@@ -92,10 +92,14 @@ TEST(LineSettings, WhatTheDriverCannotDoIsRefusedWhole) {
     DCB dtrHandshake = Record(9600, 8, NOPARITY, ONESTOPBIT);
     SetDcbDtrControl(dtrHandshake, DTR_CONTROL_HANDSHAKE);
     const DCB refused[] = {
-        Record(9600, 4, NOPARITY, ONESTOPBIT),   Record(9600, 9, NOPARITY, ONESTOPBIT),
-        Record(9600, 8, NOPARITY, ONE5STOPBITS), Record(9600, 8, 5, ONESTOPBIT),
-        Record(12345, 8, NOPARITY, ONESTOPBIT),  Record(0, 8, NOPARITY, ONESTOPBIT),
-        dsrFlow,                                 dtrHandshake,
+        Record(9600, 4, NOPARITY, ONESTOPBIT),
+        Record(9600, 9, NOPARITY, ONESTOPBIT),
+        Record(9600, 8, NOPARITY, ONE5STOPBITS),
+        Record(9600, 8, 5, ONESTOPBIT),
+        Record(12345, 8, NOPARITY, ONESTOPBIT),
+        Record(0, 8, NOPARITY, ONESTOPBIT),
+        dsrFlow,
+        dtrHandshake,
     };
     for (const DCB& d : refused) {
         termios t = Raw();

@@ -116,7 +116,9 @@ DWORD ErrorFromErrno(int error) {
     }
 }
 
-BOOL FailWithErrno() { return Fail(ErrorFromErrno(errno)); }
+BOOL FailWithErrno() {
+    return Fail(ErrorFromErrno(errno));
+}
 
 BOOL Fail(DWORD error) {
     SetLastError(error);
@@ -140,8 +142,12 @@ std::int64_t NowMs() {
 
 using namespace commapi;
 
-DWORD GetLastError() { return lastError; }
-void SetLastError(DWORD error) { lastError = error; }
+DWORD GetLastError() {
+    return lastError;
+}
+void SetLastError(DWORD error) {
+    lastError = error;
+}
 
 HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, LPCSTR name) {
     if (name != nullptr) {

@@ -43,7 +43,9 @@ bool Progress(Port& port, OVERLAPPED& ov) {
     return true;
 }
 
-bool Complete(const OVERLAPPED& ov) { return ov.InternalHigh >= ov.pendingCount; }
+bool Complete(const OVERLAPPED& ov) {
+    return ov.InternalHigh >= ov.pendingCount;
+}
 
 BOOL Finish(OVERLAPPED& ov, DWORD status, DWORD* done) {
     ov.Internal = status;

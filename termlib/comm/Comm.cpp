@@ -24,9 +24,13 @@ ECommOpenError::ECommOpenError(std::int32_t code)
 ECommReadWriteError::ECommReadWriteError(std::int32_t code)
     : ECommError("入出力エラー ErrorCode = " + std::to_string(code)), ErrorCode(code) {}
 
-TComm::TComm(TComponent* Owner) : TComponent(Owner) { dcb_.DCBlength = sizeof(DCB); }
+TComm::TComm(TComponent* Owner) : TComponent(Owner) {
+    dcb_.DCBlength = sizeof(DCB);
+}
 
-TComm::~TComm() { Close(); }
+TComm::~TComm() {
+    Close();
+}
 
 void TComm::ApplyFlowControls(DCB& Record, TCommFlowControls Value) {
     // Clears fOutxCtsFlow through fRtsControl; keeps fBinary, fParity and fAbortOnError.
@@ -63,14 +67,24 @@ void TComm::ApplySetting(Setting which) {
     case Setting::BaudRate:
         dcb_.BaudRate = static_cast<DWORD>(baudRate_ == -1 ? baudRateUserDefined_ : baudRate_);
         break;
-    case Setting::ByteSize: dcb_.ByteSize = static_cast<BYTE>(byteSize_ + 4); break;
-    case Setting::Parity: dcb_.Parity = static_cast<BYTE>(parityBits_); break;
-    case Setting::StopBits: dcb_.StopBits = static_cast<BYTE>(stopBits_); break;
-    case Setting::Flow: ApplyFlowControls(dcb_, flowControls_); break;
+    case Setting::ByteSize:
+        dcb_.ByteSize = static_cast<BYTE>(byteSize_ + 4);
+        break;
+    case Setting::Parity:
+        dcb_.Parity = static_cast<BYTE>(parityBits_);
+        break;
+    case Setting::StopBits:
+        dcb_.StopBits = static_cast<BYTE>(stopBits_);
+        break;
+    case Setting::Flow:
+        ApplyFlowControls(dcb_, flowControls_);
+        break;
     case Setting::XoffLimit:
         dcb_.XoffLim = static_cast<WORD>(inQueueSize_ - receiveNotifySize_); // wraps in 16 bits
         break;
-    case Setting::XonLimit: dcb_.XonLim = static_cast<WORD>(sendNotifySize_); break;
+    case Setting::XonLimit:
+        dcb_.XonLim = static_cast<WORD>(sendNotifySize_);
+        break;
     }
     SetCommState(handle_, &dcb_);
 }
@@ -188,8 +202,8 @@ void TComm::Close() {
 void TComm::WaitForRoom(std::size_t Count) {
     const std::int32_t speed = baudRate_ == -1 ? baudRateUserDefined_ : baudRate_;
     const std::int64_t drainMs = speed > 0 ? std::int64_t{outQueueSize_} * 10000 / speed : 0;
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(drainMs + kRoomMarginMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(drainMs + kRoomMarginMs);
     for (;;) {
         DWORD errors = 0;
         COMSTAT status{};

@@ -1,0 +1,9 @@
+// The shell alone, with an empty command panel: for trying a line by hand.
+#pragma once
+
+#include "ShellForm.h"
+
+class TForm1 : public TShellForm {
+public:
+    TForm1();
+};

@@ -1,0 +1,54 @@
+// The application object and its standard exception report: a modal error box with the error
+// icon, one OK button and the program's name as caption.
+//
+// Errors raised on any thread end up in HandleException (Exception.h). On the window's thread the
+// box is shown at once. From another thread (the serial watcher) the report is handed to the
+// window's thread and the reporting thread waits until the box has been closed, so no further
+// notification arrives while it is open. When the window closes, CloseErrorReports drops reports
+// not yet shown and releases every waiting thread, so closing never deadlocks on a report.
+#pragma once
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// The box's text: the message, with "." added when its last character sorts after "." (a
+// double-byte character counts as one).
+QString ErrorBoxText(const std::string& message);
+
+// The box, not yet shown; the caller owns it.
+std::unique_ptr<QMessageBox> MakeErrorBox(const std::string& message);
+
+// Shows the box modally on the window's thread.
+void ShowErrorBox(const std::string& message);
+
+// Routes HandleException to `show` (ShowErrorBox unless a test gives its own), on the window's
+// thread, as described at the top. Reports are open again after each install.
+void InstallErrorReport(std::function<void(const std::string&)> show = ShowErrorBox);
+void CloseErrorReports();
+// Shows reports again, for a window that opens after another closed.
+void OpenErrorReports();
+
+// Called just before any modal box opens, so controls that are being held down (the jog pad) can
+// let go: the box takes the mouse and their release would never arrive.
+void AddModalHook(std::function<void()> hook);
+void RunModalHooks();
+
+// The widget style the windows were designed for.
+void UseClassicStyle();
+
+class TApplication {
+public:
+    // Initialises the windowing application; the program's name comes from argv[0].
+    TApplication(int& argc, char** argv);
+    ~TApplication();
+    // Runs the event loop until the last window closes; returns the exit code.
+    int Run();
+
+private:
+    QApplication app_;
+};

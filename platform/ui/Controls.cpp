@@ -1,0 +1,195 @@
+#include "Controls.h"
+
+#include "Application.h"
+#include "Exception.h"
+#include "Fonts.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPalette>
+
+#include <set>
+
+namespace {
+
+QString Name(const char* name) {
+    return QString::fromUtf8(name);
+}
+
+void Run(const std::function<void()>& handler) {
+    if (handler)
+        Guarded(handler);
+}
+
+std::set<TBitBtn*>& heldButtons() {
+    static std::set<TBitBtn*> held;
+    return held;
+}
+
+} // namespace
+
+TLabel::TLabel(QWidget* parent, const char* name, const QString& caption, QPoint position)
+    : QLabel(caption, parent) {
+    setObjectName(Name(name));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setTextFormat(Qt::PlainText);
+    move(position);
+    adjustSize();
+    lower();
+}
+
+void TLabel::SetFont(int pixelSize, bool bold) {
+    setFont(UiFont(pixelSize, bold));
+    adjustSize();
+}
+
+void TLabel::SetColors(const QColor& text, const QColor& background) {
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, text);
+    if (background.isValid()) {
+        p.setColor(QPalette::Window, background);
+        setAutoFillBackground(true);
+    }
+    setPalette(p);
+}
+
+void TLabel::SetCaption(const QString& caption) {
+    setText(caption);
+    adjustSize();
+}
+
+TButton::TButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
+    : QPushButton(caption, parent) {
+    setObjectName(Name(name));
+    setGeometry(geometry);
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] { Run(OnClick); });
+}
+
+void TButton::SetFont(int pixelSize, bool bold) {
+    setFont(UiFont(pixelSize, bold));
+}
+
+TBitBtn::TBitBtn(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
+    : QPushButton(caption, parent) {
+    setObjectName(Name(name));
+    setGeometry(geometry);
+    setAutoDefault(false);
+    static bool hooked = false;
+    if (!hooked) {
+        AddModalHook(&TBitBtn::LetGoOfAll);
+        hooked = true;
+    }
+}
+
+TBitBtn::~TBitBtn() {
+    heldButtons().erase(this);
+}
+
+void TBitBtn::LetGoOfAll() {
+    // Copied: a handler may end other holds while this runs.
+    std::set<TBitBtn*> held = heldButtons();
+    for (TBitBtn* button : held)
+        button->LetGo();
+}
+
+void TBitBtn::LetGo() {
+    if (!held_)
+        return;
+    held_ = false;
+    heldButtons().erase(this);
+    setDown(false);
+    Run(OnMouseUp);
+}
+
+void TBitBtn::mousePressEvent(QMouseEvent* event) {
+    QPushButton::mousePressEvent(event);
+    if (held_)
+        return; // a second mouse button during a hold starts nothing new
+    held_ = true;
+    heldButtons().insert(this);
+    Run(OnMouseDown);
+}
+
+void TBitBtn::mouseReleaseEvent(QMouseEvent* event) {
+    QPushButton::mouseReleaseEvent(event);
+    if (event->buttons() == Qt::NoButton)
+        LetGo();
+}
+
+void TBitBtn::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    if ((event->type() == QEvent::ActivationChange && !isActiveWindow()) ||
+        (event->type() == QEvent::EnabledChange && !isEnabled()))
+        LetGo();
+}
+
+void TBitBtn::hideEvent(QHideEvent* event) {
+    QPushButton::hideEvent(event);
+    LetGo();
+}
+
+void TBitBtn::focusOutEvent(QFocusEvent* event) {
+    QPushButton::focusOutEvent(event);
+    // Focus leaving while the mouse is held means another window or a popup took over.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        LetGo();
+}
+
+TEdit::TEdit(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
+    : QLineEdit(parent) {
+    setObjectName(Name(name));
+    // Long replies and long typed commands are kept whole; the default limit would cut them.
+    setMaxLength(1 << 30);
+    setText(text);
+    setGeometry(geometry);
+    setCursorPosition(0);
+}
+
+void TEdit::SetFont(int pixelSize, bool bold) {
+    setFont(UiFont(pixelSize, bold));
+}
+
+void TEdit::SetTextColor(const QColor& color) {
+    QPalette p = palette();
+    p.setColor(QPalette::Text, color);
+    setPalette(p);
+}
+
+TRadioButton::TRadioButton(QWidget* parent, const char* name, const QString& caption,
+                           const QRect& geometry)
+    : QRadioButton(caption, parent) {
+    setObjectName(Name(name));
+    setGeometry(geometry);
+    connect(this, &QRadioButton::clicked, this, [this] { Run(OnClick); });
+}
+
+TGroupBox::TGroupBox(QWidget* parent, const char* name, const QRect& geometry) : QGroupBox(parent) {
+    setObjectName(Name(name));
+    setGeometry(geometry);
+}
+
+TPanel::TPanel(QWidget* parent, const char* name, const QRect& geometry) : QWidget(parent) {
+    setObjectName(Name(name));
+    setGeometry(geometry);
+}
+
+TBevel::TBevel(QWidget* parent, const char* name, const QRect& geometry) : QFrame(parent) {
+    setObjectName(Name(name));
+    setFrameStyle(QFrame::Box | QFrame::Sunken);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(geometry);
+    lower();
+}
+
+TScrollBar::TScrollBar(QWidget* parent, const char* name, Qt::Orientation orientation,
+                       const QRect& geometry, int min, int max, int position)
+    : QScrollBar(orientation, parent) {
+    setObjectName(Name(name));
+    setGeometry(geometry);
+    setRange(min, max);
+    setSingleStep(1);
+    setPageStep(1);
+    setValue(position); // before the handler is connected: loading reports no change
+    connect(this, &QScrollBar::valueChanged, this, [this] { Run(OnChange); });
+}

@@ -1,0 +1,101 @@
+// The controls the tools' windows are made of, on Qt widgets. Each carries its designer name as
+// its Qt object name and is placed in pixels relative to its parent, exactly as designed. Event
+// handlers are plain functions that run guarded: an exception is reported in the error box and
+// never reaches Qt's event loop.
+#pragma once
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <functional>
+
+// A caption drawn on its parent. Like a label drawn on the window's surface, it lies below every
+// other control and takes no mouse input. Sized to fit its caption.
+class TLabel : public QLabel {
+public:
+    TLabel(QWidget* parent, const char* name, const QString& caption, QPoint position);
+    // Font pixel size and weight, text colour; a background colour makes it opaque.
+    void SetFont(int pixelSize, bool bold = false);
+    void SetColors(const QColor& text, const QColor& background = QColor());
+    void SetCaption(const QString& caption);
+};
+
+class TButton : public QPushButton {
+public:
+    TButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry);
+    void SetFont(int pixelSize, bool bold = false);
+    std::function<void()> OnClick;
+};
+
+// A button with press and release events for any mouse button. The keyboard can activate it, but
+// that raises neither event. A hold that ends without a release (the window loses the mouse, a
+// modal box opens, the button is disabled or hidden) raises OnMouseUp as if released, so whatever
+// a press started is always ended.
+class TBitBtn : public QPushButton {
+public:
+    TBitBtn(QWidget* parent, const char* name, const QString& caption, const QRect& geometry);
+    ~TBitBtn() override;
+    std::function<void()> OnMouseDown;
+    std::function<void()> OnMouseUp;
+
+    // Ends every hold in progress, in every window.
+    static void LetGoOfAll();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void LetGo();
+    bool held_ = false;
+};
+
+class TEdit : public QLineEdit {
+public:
+    TEdit(QWidget* parent, const char* name, const QString& text, const QRect& geometry);
+    void SetFont(int pixelSize, bool bold = false);
+    void SetTextColor(const QColor& color);
+};
+
+class TRadioButton : public QRadioButton {
+public:
+    TRadioButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry);
+    std::function<void()> OnClick;
+};
+
+// A frame without caption that holds a group of radio buttons.
+class TGroupBox : public QGroupBox {
+public:
+    TGroupBox(QWidget* parent, const char* name, const QRect& geometry);
+};
+
+// A borderless container; disabling it disables everything in it. Children outside its area are
+// clipped from view but still take part in keyboard focus.
+class TPanel : public QWidget {
+public:
+    TPanel(QWidget* parent, const char* name, const QRect& geometry);
+};
+
+// A lowered box frame drawn on its parent, below the controls, taking no input.
+class TBevel : public QFrame {
+public:
+    TBevel(QWidget* parent, const char* name, const QRect& geometry);
+};
+
+// Range, position, steps of 1 for arrows and for clicks beside the thumb, and OnChange on every
+// change of position however caused (arrows, trough, keys, each step of a thumb drag). Setting
+// the position to where it is reports nothing.
+class TScrollBar : public QScrollBar {
+public:
+    TScrollBar(QWidget* parent, const char* name, Qt::Orientation orientation,
+               const QRect& geometry, int min, int max, int position);
+    std::function<void()> OnChange;
+};

@@ -1,0 +1,131 @@
+#include "Controls.h"
+#include "Form.h"
+#include "Timer.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <thread>
+
+TEST(Timer, ArmingAnArmedTimerDoesNotRestartIt) {
+    QObject owner;
+    TTimer timer(&owner, "Timer1", 250);
+    QElapsedTimer clock;
+    qint64 firedAt = -1;
+    timer.OnTimer = [&] {
+        firedAt = clock.elapsed();
+        timer.SetEnabled(false);
+    };
+    clock.start();
+    timer.SetEnabled(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    timer.SetEnabled(true); // would push the firing to 450 ms if it restarted
+    for (int i = 0; i < 100 && firedAt < 0; ++i)
+        QTest::qWait(10);
+    EXPECT_GE(firedAt, 250);
+    EXPECT_LT(firedAt, 400);
+    EXPECT_FALSE(timer.Enabled());
+    timer.SetEnabled(false); // disarming a disarmed timer is harmless
+}
+
+TEST(Timer, ExceptionFromHandlerIsReportedNotThrown) {
+    QObject owner;
+    TTimer timer(&owner, "Timer2", 1);
+    int fired = 0;
+    timer.OnTimer = [&] {
+        ++fired;
+        timer.SetEnabled(false);
+        throw std::runtime_error("boom");
+    };
+    timer.SetEnabled(true);
+    QTest::qWait(30); // reaching here at all means nothing escaped into the event loop
+    EXPECT_EQ(fired, 1);
+}
+
+struct BitBtnFixture : ::testing::Test {
+    TForm form{"Form1", "t", {0, 0}, {200, 100}};
+    TBitBtn* button = new TBitBtn(&form, "BitBtn1", "DU", {10, 10, 49, 33});
+    std::vector<std::string> log;
+    void SetUp() override {
+        button->OnMouseDown = [this] { log.push_back("down"); };
+        button->OnMouseUp = [this] { log.push_back("up"); };
+        form.show();
+    }
+};
+
+TEST_F(BitBtnFixture, PressAndReleaseRaiseDownAndUp) {
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton);
+    QTest::mousePress(button, Qt::RightButton);
+    QTest::mouseRelease(button, Qt::RightButton);
+    EXPECT_EQ(log, (std::vector<std::string>{"down", "up", "down", "up"}));
+}
+
+TEST_F(BitBtnFixture, KeyboardActivationRaisesNothing) {
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(BitBtnFixture, AHoldThatLosesItsReleaseEndsAsIfReleased) {
+    QTest::mousePress(button, Qt::LeftButton);
+    TBitBtn::LetGoOfAll();                       // what a modal box does as it opens
+    QTest::mouseRelease(button, Qt::LeftButton); // arrives late, if at all: no second up
+    QTest::mousePress(button, Qt::LeftButton);
+    button->setEnabled(false);
+    EXPECT_EQ(log, (std::vector<std::string>{"down", "up", "down", "up"}));
+}
+
+TEST(Controls, LabelsAndBevelsLieBelowAndLetClicksThrough) {
+    TForm form("Form1", "t", {0, 0}, {200, 100});
+    int clicks = 0;
+    auto* button = new TButton(&form, "Button1", "B", {0, 0, 100, 40});
+    new TLabel(&form, "Label1", "a label over the button", {10, 10});
+    new TBevel(&form, "Bevel1", {0, 0, 200, 100});
+    button->OnClick = [&] { ++clicks; };
+    form.show();
+    QWidget* hit = form.childAt(20, 15);
+    ASSERT_EQ(hit, button);
+    QTest::mouseClick(hit, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(Controls, DisabledPanelTakesNoInputAndClipsButKeepsFocusOrder) {
+    TForm form("Form1", "t", {0, 0}, {300, 100});
+    auto* panel = new TPanel(&form, "Panel1", {10, 10, 200, 80});
+    int clicks = 0;
+    auto* inside = new TButton(panel, "Button4", "in", {0, 0, 50, 20});
+    auto* hidden = new TButton(panel, "Button36", ":/PD1#", {-480, 0, 49, 17});
+    inside->OnClick = hidden->OnClick = [&] { ++clicks; };
+    panel->setEnabled(false);
+    form.show();
+    QTest::mouseClick(inside, Qt::LeftButton);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(hidden->visibleRegion().boundingRect().isValid()); // nothing of it shows
+    panel->setEnabled(true);
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    inside->setFocus();
+    QTest::keyClick(&form, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), hidden);
+    QTest::keyClick(hidden, Qt::Key_Space);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(Controls, ScrollBarReportsEveryChangeAndOnlyChanges) {
+    TForm form("Form1", "t", {0, 0}, {300, 100});
+    auto* bar = new TScrollBar(&form, "ScrollBar1", Qt::Horizontal, {0, 0, 129, 33}, 0, 300, 40);
+    std::vector<int> seen;
+    bar->OnChange = [&] { seen.push_back(bar->value()); };
+    form.show();
+    EXPECT_EQ(bar->value(), 40);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    bar->setValue(39);   // same position: no report
+    bar->setValue(1000); // clamped
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(seen, (std::vector<int>{41, 40, 39, 300}));
+}

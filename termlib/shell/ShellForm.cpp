@@ -1,0 +1,172 @@
+#include "ShellForm.h"
+
+#include "Application.h"
+#include "CodePage.h"
+#include "Fonts.h"
+#include "SuiteIcon.xpm"
+
+#include <QCoreApplication>
+#include <QIcon>
+#include <QMetaObject>
+#include <QPixmap>
+
+#include <vector>
+
+namespace {
+constexpr int kTimerInterval = 50;
+}
+
+std::string ChunkText(const char* buffer, std::size_t size) {
+    std::string text;
+    text.reserve(size);
+    for (std::size_t i = 0; i < size; ++i)
+        if (buffer[i] != '\0')
+            text.push_back(buffer[i]);
+    return text;
+}
+
+TShellForm::TShellForm(const TShellLayout& layout)
+    : TForm("Form1", QString::fromUtf8(layout.Caption), layout.Position, layout.ClientSize) {
+    setWindowIcon(QIcon(QPixmap(suite_icon_xpm)));
+    OpenErrorReports();
+
+    Label3 = new TLabel(this, "Label3", "COM1", {16, 8});
+    Label4 = new TLabel(this, "Label4", "9600bps", {56, 8});
+    Button1 = new TButton(this, "Button1", "START", {16, 80, 81, 25});
+    Label1 = new TLabel(this, "Label1", "コマンドを入力してください", layout.Label1);
+    Edit1 = new TEdit(this, "Edit1", QString::fromUtf8(layout.Edit1Text), layout.Edit1);
+    Label2 = new TLabel(this, "Label2", "アンサ", layout.Label2);
+    Edit2 = new TEdit(this, "Edit2", QString(), layout.Edit2);
+    Edit2->SetFont(layout.Edit2FontSize, layout.Edit2Bold);
+    Edit2->setEnabled(false);
+    Button2 = new TButton(this, "Button2", "コマンド送信", QRect(layout.Button2, QSize(89, 25)));
+    Button2->setEnabled(false);
+    Button3 = new TButton(this, "Button3", "Button3", layout.Button3);
+    Button3->setVisible(false);
+
+    GroupBox1 = new TGroupBox(this, "GroupBox1", {16, 24, 81, 49});
+    RadioButton1 = new TRadioButton(GroupBox1, "RadioButton1", "9600bps", {8, 8, 65, 17});
+    RadioButton2 = new TRadioButton(GroupBox1, "RadioButton2", "4800bps", {8, 24, 65, 17});
+    RadioButton1->setChecked(true);
+    GroupBox2 = new TGroupBox(this, "GroupBox2", layout.GroupBox2);
+    RadioButton3 = new TRadioButton(GroupBox2, "RadioButton3", "COM1", {8, 16, 57, 17});
+    RadioButton4 = new TRadioButton(GroupBox2, "RadioButton4", "COM2", {8, 32, 57, 17});
+    RadioButton5 = new TRadioButton(GroupBox2, "RadioButton5", "COM3", {8, 48, 57, 17});
+    RadioButton6 = new TRadioButton(GroupBox2, "RadioButton6", "COM4", {8, 64, 57, 17});
+    RadioButton3->setChecked(true);
+
+    Panel1 = new TPanel(this, "Panel1", layout.Panel1);
+    Panel1->setEnabled(false);
+
+    QWidget* order[] = {Button1, Edit1, Edit2, Button2, Button3, GroupBox1, GroupBox2, Panel1};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    Timer1 = new TTimer(this, "Timer1", kTimerInterval);
+    Timer2 = new TTimer(this, "Timer2", kTimerInterval);
+
+    Button1->OnClick = [this] { Button1Click(); };
+    RadioButton1->OnClick = [this] { RadioButton1Click(); };
+    RadioButton2->OnClick = [this] { RadioButton2Click(); };
+    RadioButton3->OnClick = [this] { RadioButton3Click(); };
+    RadioButton4->OnClick = [this] { RadioButton4Click(); };
+    RadioButton5->OnClick = [this] { RadioButton5Click(); };
+    RadioButton6->OnClick = [this] { RadioButton6Click(); };
+    Button2->OnClick = [this] { Button2Click(); };
+    Button3->OnClick = [this] { Button3Click(); };
+    Timer1->OnTimer = [this] { Button3Click(); };
+    Timer2->OnTimer = [this] { Button2Click(); };
+
+    Comm1.SetFlowControls({});
+    Comm1.OnCommReceive = [this](TObject* Sender, std::uint16_t Size) {
+        Comm1CommReceive(Sender, Size);
+    };
+    OnClose = [this] { FormClose(); };
+}
+
+TShellForm::~TShellForm() {
+    FormClose();
+}
+
+// The port, and with it the watcher, goes before any control: no receive step may reach a
+// window that is being taken apart, and a report waiting for the window is let go.
+void TShellForm::FormClose() {
+    if (closed_)
+        return;
+    closed_ = true;
+    CloseErrorReports();
+    Comm1.Close();
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+}
+
+void TShellForm::Button1Click() {
+    Comm1.Open();
+    Button2->setEnabled(true);
+    ReceivedText.clear();
+    GroupBox1->setEnabled(false);
+    GroupBox2->setEnabled(false);
+    Panel1->setEnabled(true);
+}
+
+void TShellForm::ChooseSpeed(std::int32_t bitsPerSecond) {
+    Comm1.SetBaudRate(bitsPerSecond);
+    Label4->SetCaption(QString::number(bitsPerSecond) + "bps");
+}
+
+void TShellForm::ChoosePort(std::uint8_t number) {
+    Comm1.SetPort(number);
+    Label3->SetCaption("COM" + QString::number(number));
+}
+
+void TShellForm::RadioButton1Click() {
+    ChooseSpeed(9600);
+}
+void TShellForm::RadioButton2Click() {
+    ChooseSpeed(4800);
+}
+void TShellForm::RadioButton3Click() {
+    ChoosePort(1);
+}
+void TShellForm::RadioButton4Click() {
+    ChoosePort(2);
+}
+void TShellForm::RadioButton5Click() {
+    ChoosePort(3);
+}
+void TShellForm::RadioButton6Click() {
+    ChoosePort(4);
+}
+
+void TShellForm::QueueCommand(const QString& Text) {
+    Edit1->setText(Text);
+    Timer2->SetEnabled(true);
+}
+
+void TShellForm::Button2Click() {
+    Timer2->SetEnabled(false); // first, so a failing write is reported once, not every 50 ms
+    Comm1.WriteString(ToAnsi(Edit1->text().toStdString()));
+    Timer1->SetEnabled(true);
+}
+
+void TShellForm::Button3Click() {
+    Timer1->SetEnabled(false);
+    Edit2->setText(QString::fromStdString(FromAnsi(ReceivedText)));
+    Edit2->setCursorPosition(0);
+    ReceivedText.clear();
+}
+
+void TShellForm::Comm1CommReceive(TObject*, std::uint16_t Size) {
+    // On the watcher thread: read what is waiting, then hand the text to the window's thread.
+    std::vector<char> buffer(std::size_t{Size} + 1, '\0');
+    Comm1.Read(buffer.data(), Size);
+    std::string text = ChunkText(buffer.data(), Size);
+    QMetaObject::invokeMethod(
+        this,
+        [this, text = std::move(text)] {
+            if (closed_)
+                return;
+            Timer1->SetEnabled(true);
+            ReceivedText += text;
+        },
+        Qt::QueuedConnection);
+}
