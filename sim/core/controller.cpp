@@ -69,10 +69,6 @@ namespace mountsim {
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 std::string closed(std::string text) {
     return text.append("#");
 }
@@ -121,7 +117,7 @@ bool Controller::handleSettingField(std::string_view command, std::string& answe
             answer = closed(field.format(value));
             return true;
         }
-        if (startsWith(command, field.setCode)) {
+        if (command.starts_with(field.setCode)) {
             const auto parsed = field.parse(command.substr(field.setCode.size()));
             if (parsed) {
                 value = *parsed;
@@ -191,14 +187,14 @@ std::string Controller::handleLx200(std::string_view command, Clock::TimePoint n
     if (command == "GC") {
         return closed(formatDate(siteClock_.date(now)));
     }
-    if (startsWith(command, "SL")) {
+    if (command.starts_with("SL")) {
         const auto timeOfDay = parseTimeOfDay(command.substr(2));
         if (timeOfDay) {
             siteClock_.setTimeOfDay(now, *timeOfDay);
         }
         return answerOf(timeOfDay.has_value());
     }
-    if (startsWith(command, "SC")) {
+    if (command.starts_with("SC")) {
         const auto date = parseDate(command.substr(2));
         if (date) {
             siteClock_.setDate(now, *date);
@@ -265,7 +261,7 @@ std::string Controller::handleTables(std::string_view command) {
     }
     for (auto [code, member] : {std::pair{"&XRA", &BaseConstants::rightAscension},
                                 std::pair{"&XDEC", &BaseConstants::declination}}) {
-        if (startsWith(command, code)) {
+        if (command.starts_with(code)) {
             const auto value = parseBaseConstant(command.substr(std::string_view(code).size()));
             if (value) {
                 constants_.*member = *value;
@@ -273,21 +269,21 @@ std::string Controller::handleTables(std::string_view command) {
             return answerOf(value.has_value());
         }
     }
-    if (startsWith(command, "&LM")) {
+    if (command.starts_with("&LM")) {
         const auto number = parseObjectNumber(command.substr(3), messierCount);
         if (!number) {
             return setRefused;
         }
         return closed(std::string(*messierPosition(*number)) + " M" + std::to_string(*number));
     }
-    if (startsWith(command, "&LU")) {
+    if (command.starts_with("&LU")) {
         const auto number = parseObjectNumber(command.substr(3), userObjectCount);
         if (!number) {
             return setRefused;
         }
         return closed(userObjects_[*number - 1]);
     }
-    if (startsWith(command, "&U")) {
+    if (command.starts_with("&U")) {
         const std::size_t equals = command.find('=');
         if (equals == std::string_view::npos) {
             return setRefused;

@@ -11,7 +11,7 @@ enum class SlewRate { Slew, Find, Centre, Guide };
 
 // What the motion depends on besides the commands, taken from the settings.
 struct DriveSetup {
-    int raTopSpeed = 40;  // speed-table entry 1..50 of each axis, sets the fastest rate
+    int raTopSpeed = 40; // speed-table entry 1..50 of each axis, sets the fastest rate
     int decTopSpeed = 40;
     bool siderealDrive = true; // false: the right-ascension axis stands still
 };
@@ -44,8 +44,8 @@ public:
 private:
     TimePoint last_;
     SlewRate rate_ = SlewRate::Slew;
-    int raMotion_ = 0;  // +1 east (right ascension grows), -1 west
-    int decMotion_ = 0; // +1 north
+    int raMotion_ = 0;            // +1 east (right ascension grows), -1 west
+    int decMotion_ = 0;           // +1 north
     double rightAscension_ = 0.0; // seconds of time, [0, 86400)
     double declination_ = 0.0;    // arc-seconds, [-324000, 324000]
     double raPulses_ = 0.0;       // axis turn in pulses, westward positive

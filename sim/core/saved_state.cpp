@@ -30,8 +30,8 @@ bool applyLine(SavedState& state, std::string_view key, std::string_view value) 
     if (key == "ra-constant" || key == "dec-constant") {
         const auto parsed = parseBaseConstant(value);
         if (parsed) {
-            (key == "ra-constant" ? state.constants.rightAscension
-                                  : state.constants.declination) = *parsed;
+            (key == "ra-constant" ? state.constants.rightAscension : state.constants.declination) =
+                *parsed;
         }
         return parsed.has_value();
     }

@@ -10,20 +10,20 @@ namespace mountsim {
 // The controller settings that ":/NEW#" keeps and ":/RESET#" returns to these standard
 // values. The site defaults are those the site tool starts with (135 E, 35 N, Japan).
 struct Settings {
-    int serialSpeed = 1;        // /SB: 0 = 4800 bit/s, 1 = 9600 bit/s
-    int raReversed = 0;         // /IR: right-ascension motor reversal
-    int decReversed = 0;        // /ID: declination motor reversal
-    int decPowerDown = 0;       // /PD: declination automatic power-down
-    int siderealDrive = 1;      // /SS: 0 = stopped, 1 = northern, 2 = southern hemisphere
-    int keyMode = 0;            // /KY: 0 = normal keys, 1 = alternate keys
-    int controlDuration = 200;  // /TM: hundredths of a second
-    int raBacklash = 40;        // /BR: full-step pulses
-    int decBacklash = 40;       // /BD
-    int raTopSpeed = 40;        // &HSR: speed-table entry used as the fastest rate
-    int decTopSpeed = 40;       // &HSD
-    int longitude = 135 * 60;   // &Sg: arc-minutes east
-    int latitude = 35 * 60;     // St: arc-minutes, north positive
-    int utcOffset = 90;         // &SG: tenths of an hour, local time minus universal time
+    int serialSpeed = 1;       // /SB: 0 = 4800 bit/s, 1 = 9600 bit/s
+    int raReversed = 0;        // /IR: right-ascension motor reversal
+    int decReversed = 0;       // /ID: declination motor reversal
+    int decPowerDown = 0;      // /PD: declination automatic power-down
+    int siderealDrive = 1;     // /SS: 0 = stopped, 1 = northern, 2 = southern hemisphere
+    int keyMode = 0;           // /KY: 0 = normal keys, 1 = alternate keys
+    int controlDuration = 200; // /TM: hundredths of a second
+    int raBacklash = 40;       // /BR: full-step pulses
+    int decBacklash = 40;      // /BD
+    int raTopSpeed = 40;       // &HSR: speed-table entry used as the fastest rate
+    int decTopSpeed = 40;      // &HSD
+    int longitude = 135 * 60;  // &Sg: arc-minutes east
+    int latitude = 35 * 60;    // St: arc-minutes, north positive
+    int utcOffset = 90;        // &SG: tenths of an hour, local time minus universal time
 };
 
 // One setting as the line and the state file see it.

@@ -19,7 +19,7 @@ long long number(std::string_view option, std::string_view text, long long min, 
 
 // Splits "A:B" at its last ":" (the command text before it holds a ":" itself).
 std::pair<std::string_view, std::string_view> splitLast(std::string_view option,
-                                                         std::string_view text) {
+                                                        std::string_view text) {
     const std::size_t colon = text.rfind(':');
     if (colon == std::string_view::npos) {
         throw UsageError(std::string(option) + ": expected two parts joined by ':', got '" +

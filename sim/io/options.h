@@ -20,8 +20,8 @@ struct NoiseRule {
 // Faults and timing put on the replies, for testing the tools against a bad line.
 struct FaultOptions {
     std::chrono::milliseconds delay{0};
-    int dropEvery = 0;          // 0: drop nothing
-    std::size_t splitSize = 0;  // 0: send each reply whole
+    int dropEvery = 0;         // 0: drop nothing
+    std::size_t splitSize = 0; // 0: send each reply whole
     std::chrono::milliseconds splitGap{0};
     std::vector<NoiseRule> noiseOn;
     std::vector<std::string> hangupOn;
@@ -30,7 +30,7 @@ struct FaultOptions {
 struct Options {
     bool help = false;
     LineKind line = LineKind::Pty;
-    std::string linkPath;  // empty: no link
+    std::string linkPath; // empty: no link
     int tcpPort = 0;
     std::string statePath; // empty: the default under the user's state directory
     std::string tracePath; // empty: no trace; "-": standard output

@@ -28,10 +28,9 @@ ReplyPlan::Result ReplyPlan::plan(std::string_view command, const std::string& a
                 if (part > 0) {
                     due += faults_.splitGap;
                 }
-                result.items.push_back({due, answer.substr(part * faults_.splitSize,
-                                                           faults_.splitSize),
-                                        "answer part " + std::to_string(part + 1) + "/" +
-                                            std::to_string(parts)});
+                result.items.push_back(
+                    {due, answer.substr(part * faults_.splitSize, faults_.splitSize),
+                     "answer part " + std::to_string(part + 1) + "/" + std::to_string(parts)});
             }
         }
     }

@@ -1,0 +1,129 @@
+// mountsim: a simulated telescope-mount controller at the far end of a pseudo-terminal or a
+// TCP connection, for using and testing the tools without a mount.
+
+#include "controller.h"
+#include "device_link.h"
+#include "line_server.h"
+#include "options.h"
+#include "pty_line.h"
+#include "real_clock.h"
+#include "reply_plan.h"
+#include "signal_pipe.h"
+#include "state_file.h"
+#include "tcp_listener.h"
+#include "trace.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <poll.h>
+#include <random>
+#include <system_error>
+#include <unistd.h>
+
+namespace mountsim {
+
+namespace {
+
+// The first line on standard output tells the starter where the line is.
+void announce(const std::string& where) {
+    std::printf("%s\n", where.c_str());
+    std::fflush(stdout);
+}
+
+int runPty(const Options& options, LineServer& server, Trace& trace) {
+    PtyLine line;
+    std::optional<DeviceLink> link;
+    if (!options.linkPath.empty()) {
+        link.emplace(options.linkPath, line.slavePath());
+    }
+    announce(line.slavePath());
+    trace.event("line " + line.slavePath());
+    if (server.serve(line.masterFd(), LineKind::Pty) == LineServer::End::HangUp) {
+        line.hangUp();
+    }
+    return 0;
+}
+
+int runTcp(const Options& options, LineServer& server, Trace& trace, SignalPipe& signals) {
+    TcpListener listener(options.tcpPort);
+    announce("tcp:127.0.0.1:" + std::to_string(listener.port()));
+    for (;;) {
+        pollfd fds[2] = {{signals.fd(), POLLIN, 0}, {listener.fd(), POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::system_error(errno, std::generic_category(), "poll");
+        }
+        if (fds[0].revents & POLLIN) {
+            for (const int number : signals.take()) {
+                if (number == SIGINT || number == SIGTERM) {
+                    trace.event("quit on signal " + std::to_string(number));
+                    return 0;
+                }
+                trace.event("signal " + std::to_string(number) + " ignored: no connection");
+            }
+        }
+        if (!(fds[1].revents & POLLIN)) {
+            continue;
+        }
+        const int connection = listener.accept();
+        if (connection < 0) {
+            continue;
+        }
+        trace.event("connected");
+        const LineServer::End end = server.serve(connection, LineKind::Tcp);
+        ::close(connection);
+        trace.event(end == LineServer::End::PeerGone ? "peer closed the connection"
+                                                     : "connection closed");
+        if (end == LineServer::End::Quit) {
+            return 0;
+        }
+    }
+}
+
+int run(const Options& options) {
+    SignalPipe signals;
+    Trace trace(options.tracePath);
+    RealClock clock;
+    StateFile stateFile(options.statePath.empty() ? defaultStatePath()
+                                                  : std::filesystem::path(options.statePath));
+    Controller controller(clock, stateFile, [&trace](const std::string& message) {
+        std::cerr << "mountsim: " << message << '\n';
+        trace.event(message);
+    });
+    ReplyPlan plan(options.faults, std::random_device{}());
+    LineServer server(controller, plan, trace, signals);
+    if (options.line == LineKind::Pty) {
+        return runPty(options, server, trace);
+    }
+    return runTcp(options, server, trace, signals);
+}
+
+} // namespace
+
+} // namespace mountsim
+
+int main(int argc, char** argv) {
+    using namespace mountsim;
+    Options options;
+    try {
+        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& error) {
+        std::cerr << "mountsim: " << error.what() << "\nTry 'mountsim --help'.\n";
+        return 2;
+    }
+    if (options.help) {
+        std::cout << usageText();
+        return 0;
+    }
+    try {
+        return run(options);
+    } catch (const std::exception& error) {
+        std::cerr << "mountsim: " << error.what() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,57 @@
+// The command line of mountsim.
+
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+namespace mountsim {
+namespace {
+
+TEST(Options, PtyWithEverything) {
+    const Options options =
+        parseOptions({"--pty", "--link", "/tmp/com1", "--state", "/tmp/s", "--trace=-", "--delay",
+                      "20", "--drop", "3", "--split", "2:15", "--noise-on", "#:GR#:16",
+                      "--noise-on", ":GD#:8", "--hangup-on", ":/NEW#"});
+    EXPECT_EQ(options.line, LineKind::Pty);
+    EXPECT_EQ(options.linkPath, "/tmp/com1");
+    EXPECT_EQ(options.statePath, "/tmp/s");
+    EXPECT_EQ(options.tracePath, "-");
+    EXPECT_EQ(options.faults.delay, std::chrono::milliseconds(20));
+    EXPECT_EQ(options.faults.dropEvery, 3);
+    EXPECT_EQ(options.faults.splitSize, 2u);
+    EXPECT_EQ(options.faults.splitGap, std::chrono::milliseconds(15));
+    ASSERT_EQ(options.faults.noiseOn.size(), 2u);
+    EXPECT_EQ(options.faults.noiseOn[0].command, "GR");
+    EXPECT_EQ(options.faults.noiseOn[0].bytes, 16u);
+    EXPECT_EQ(options.faults.noiseOn[1].command, "GD");
+    EXPECT_EQ(options.faults.hangupOn, std::vector<std::string>{"/NEW"});
+}
+
+TEST(Options, TcpWithPortZero) {
+    const Options options = parseOptions({"--tcp", "0"});
+    EXPECT_EQ(options.line, LineKind::Tcp);
+    EXPECT_EQ(options.tcpPort, 0);
+}
+
+class BadCommandLine : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(BadCommandLine, IsAUsageError) {
+    EXPECT_THROW(parseOptions(GetParam()), UsageError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refused, BadCommandLine,
+                         testing::Values(std::vector<std::string>{},
+                                         std::vector<std::string>{"--pty", "--tcp", "1"},
+                                         std::vector<std::string>{"--tcp", "65536"},
+                                         std::vector<std::string>{"--tcp", "12ab"},
+                                         std::vector<std::string>{"--tcp", "0", "--link", "/tmp/x"},
+                                         std::vector<std::string>{"--pty", "--delay"},
+                                         std::vector<std::string>{"--pty", "--drop", "0"},
+                                         std::vector<std::string>{"--pty", "--split", "3"},
+                                         std::vector<std::string>{"--pty", "--noise-on", ":GR#"},
+                                         std::vector<std::string>{"--pty", "--noise-on", "#:#:5"},
+                                         std::vector<std::string>{"--pty", "--hangup-on", "#"},
+                                         std::vector<std::string>{"--pty", "--verbose"}));
+
+} // namespace
+} // namespace mountsim

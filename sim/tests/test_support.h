@@ -1,0 +1,91 @@
+#pragma once
+
+// Shared pieces of the engine tests: a clock moved by hand, a store in memory, a temporary
+// directory, and a rig that sends framed command texts as the tools do.
+
+#include "controller.h"
+#include "framer.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+
+namespace mountsim::test {
+
+class FakeClock : public Clock {
+public:
+    explicit FakeClock(TimePoint start) : now_(start) {}
+    TimePoint now() const override { return now_; }
+    void advance(std::chrono::duration<double> by) {
+        now_ += std::chrono::duration_cast<TimePoint::duration>(by);
+    }
+
+private:
+    TimePoint now_;
+};
+
+class MemoryStore : public StateStore {
+public:
+    std::string load() override { return text; }
+    void save(const std::string& saved) override { text = saved; }
+    std::string text;
+};
+
+// 2024-03-20 12:00:00 UT; 21:00:00 local with the standard offset of +9 h.
+inline Clock::TimePoint testStart() {
+    using namespace std::chrono;
+    return sys_days{year(2024) / March / 20} + hours(12);
+}
+
+// A controller with a fake clock, as seen through the framer.
+class Rig {
+public:
+    explicit Rig(StateStore& store) : controller(clock, store) {}
+
+    // Sends one framed command text (":GR#", "#:GR#") and gives the answer bytes.
+    std::string send(std::string_view text) {
+        const auto commands = framer.feed(text);
+        EXPECT_EQ(commands.size(), 1u) << "not one command: " << text;
+        std::string answers;
+        for (const auto& command : commands) {
+            answers += controller.handle(command);
+        }
+        return answers;
+    }
+
+    FakeClock clock{testStart()};
+    Framer framer;
+    Controller controller;
+};
+
+// A rig with its own store in memory.
+struct MemoryRig : MemoryStore, Rig {
+    MemoryRig() : Rig(static_cast<MemoryStore&>(*this)) {}
+};
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "mountsim-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace mountsim::test
