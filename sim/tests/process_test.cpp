@@ -1,6 +1,7 @@
 // The real mountsim program on a pseudo-terminal and on TCP, driven as a tool would.
 // Waits use generous deadlines and end as soon as the awaited bytes arrive.
 
+#include "SimProcess.h"
 #include "test_support.h"
 
 #include <arpa/inet.h>
@@ -10,13 +11,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <regex>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace mountsim::test {
 namespace {
@@ -77,89 +75,15 @@ bool seesHangUp(int fd) {
     }
 }
 
-class Simulator {
+// The real program, with a state file of its own.
+class Simulator : public SimProcess {
 public:
-    explicit Simulator(std::vector<std::string> args) {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) {
-            throw std::runtime_error("pipe2 failed");
-        }
-        args.insert(args.begin(), MOUNTSIM_PATH);
-        args.push_back("--state");
-        args.push_back((state_.path() / "state").string());
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        const int error =
-            ::posix_spawn(&pid_, MOUNTSIM_PATH, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        stdout_ = out[0];
-        if (error != 0) {
-            ::close(stdout_);
-            throw std::runtime_error("cannot start " MOUNTSIM_PATH);
-        }
-    }
-
-    ~Simulator() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(stdout_);
-    }
-
-    std::string firstLine() {
-        std::string line = readUntil(stdout_, '\n');
-        if (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-        }
-        return line;
-    }
-
-    void signal(int number) { ::kill(pid_, number); }
-
-    // The exit status, or -1 if it is still running when time runs out.
-    int exitStatus() {
-        const Deadline until = deadline();
-        while (std::chrono::steady_clock::now() < until) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
-    }
-
-    // Processor time used so far, in clock ticks.
-    long cpuTicks() const {
-        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        std::istringstream fields(text.substr(text.rfind(')') + 2));
-        std::string field;
-        long user = 0;
-        long system = 0;
-        for (int index = 3; index <= 15 && fields >> field; ++index) {
-            if (index == 14) {
-                user = std::stol(field);
-            } else if (index == 15) {
-                system = std::stol(field);
-            }
-        }
-        return user + system;
-    }
-
-private:
-    TempDir state_;
-    pid_t pid_ = -1;
-    int stdout_ = -1;
+    explicit Simulator(std::vector<std::string> args)
+        : SimProcess(MOUNTSIM_PATH, std::move(args)) {}
+    std::string firstLine() { return FirstLine(); }
+    void signal(int number) { Signal(number); }
+    int exitStatus() { return ExitStatus(); }
+    long cpuTicks() const { return CpuTicks(); }
 };
 
 class Fd {

@@ -1,0 +1,128 @@
+#include "SimProcess.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(10);
+
+} // namespace
+
+SimProcess::SimProcess(const std::string& program, std::vector<std::string> args) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mountsim-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    stateDir_ = pattern;
+
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe2 failed");
+    args.insert(args.begin(), program);
+    args.push_back("--state");
+    args.push_back(stateDir_ + "/state");
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const int error = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    stdout_ = out[0];
+    if (error != 0) {
+        close(stdout_);
+        std::filesystem::remove_all(stateDir_);
+        throw std::runtime_error("cannot start " + program);
+    }
+}
+
+SimProcess::~SimProcess() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    close(stdout_);
+    std::error_code ignored;
+    std::filesystem::remove_all(stateDir_, ignored);
+}
+
+std::string SimProcess::FirstLine() {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    std::string line;
+    char c;
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p{stdout_, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        if (read(stdout_, &c, 1) != 1)
+            break;
+        if (c == '\n')
+            return line;
+        line.push_back(c);
+    }
+    return {};
+}
+
+std::string SimProcess::Output() {
+    std::string text;
+    char buffer[4096];
+    pollfd p{stdout_, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+        ssize_t n = read(stdout_, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+void SimProcess::Signal(int number) const {
+    kill(pid_, number);
+}
+
+int SimProcess::ExitStatus() {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < until) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
+long SimProcess::CpuTicks() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long user = 0;
+    long system = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index == 14)
+            user = std::stol(field);
+        else if (index == 15)
+            system = std::stol(field);
+    }
+    return user + system;
+}
