@@ -40,6 +40,8 @@ public:
 
 protected:
     virtual void Execute() = 0;
+    // Names the calling thread (up to 15 characters) for debuggers, top and /proc.
+    static void NameThreadForDebugging(const char* name);
 
 private:
     std::thread thread_;

@@ -9,6 +9,7 @@ TCommWatch::TCommWatch(TComm* Comm, HANDLE Handle) : handle_(Handle), comm_(Comm
 }
 
 void TCommWatch::Execute() {
+    NameThreadForDebugging("CommWatch");
     for (;;) {
         DWORD events = 0;
         WaitCommEvent(handle_, &events, nullptr); // a failed wait leaves events 0
