@@ -5,6 +5,7 @@
 #include "Fonts.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
 
@@ -190,6 +191,25 @@ TScrollBar::TScrollBar(QWidget* parent, const char* name, Qt::Orientation orient
     setRange(min, max);
     setSingleStep(1);
     setPageStep(1);
+    setFocusPolicy(Qt::StrongFocus);
     setValue(position); // before the handler is connected: loading reports no change
     connect(this, &QScrollBar::valueChanged, this, [this] { Run(OnChange); });
+}
+
+void TScrollBar::keyPressEvent(QKeyEvent* event) {
+    // Qt's scroll bars invert their keys to match the wheel; ours follow the arrows.
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        triggerAction(SliderSingleStepAdd);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        triggerAction(SliderSingleStepSub);
+        break;
+    default:
+        QScrollBar::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }

@@ -92,10 +92,15 @@ public:
 
 // Range, position, steps of 1 for arrows and for clicks beside the thumb, and OnChange on every
 // change of position however caused (arrows, trough, keys, each step of a thumb drag). Setting
-// the position to where it is reports nothing.
+// the position to where it is reports nothing. It takes the focus like a button; its arrow keys
+// step the way they point (right and down raise the position), page keys by one step, Home and
+// End go to the ends.
 class TScrollBar : public QScrollBar {
 public:
     TScrollBar(QWidget* parent, const char* name, Qt::Orientation orientation,
                const QRect& geometry, int min, int max, int position);
     std::function<void()> OnChange;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };

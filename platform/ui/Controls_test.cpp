@@ -129,3 +129,24 @@ TEST(Controls, ScrollBarReportsEveryChangeAndOnlyChanges) {
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(seen, (std::vector<int>{41, 40, 39, 300}));
 }
+
+TEST(Controls, ScrollBarKeysStepTheWayTheyPoint) {
+    TForm form("Form1", "t", {0, 0}, {300, 100});
+    auto* across = new TScrollBar(&form, "ScrollBar1", Qt::Horizontal, {0, 0, 129, 33}, 0, 300, 40);
+    auto* down = new TScrollBar(&form, "ScrollBar2", Qt::Vertical, {150, 0, 49, 41}, 1, 110, 1);
+    form.show();
+    struct Case {
+        TScrollBar* bar;
+        Qt::Key key;
+        int expected;
+    } cases[] = {
+        {across, Qt::Key_Right, 41}, {across, Qt::Key_Left, 40}, {across, Qt::Key_PageDown, 41},
+        {across, Qt::Key_End, 300},  {across, Qt::Key_Home, 0},  {down, Qt::Key_Down, 2},
+        {down, Qt::Key_Up, 1},       {down, Qt::Key_Up, 1},      {down, Qt::Key_End, 110},
+    };
+    for (const Case& c : cases) {
+        QTest::keyClick(c.bar, c.key);
+        EXPECT_EQ(c.bar->value(), c.expected) << c.bar->objectName().toStdString() << " " << c.key;
+    }
+    EXPECT_EQ(across->focusPolicy(), Qt::StrongFocus);
+}

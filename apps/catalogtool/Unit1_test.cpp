@@ -1,0 +1,313 @@
+// The object and constants window, offscreen, clicked where its design places each control.
+#include "Application.h"
+#include "Exception.h"
+#include "PtyPair.h"
+#include "ShellTestKit.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QPoint kPanel(16, 104);
+
+QPoint At(const QRect& rect) {
+    return kPanel + rect.center();
+}
+
+const QRect kMQuery(304, 56, 65, 25);
+const QRect kUQuery(304, 136, 65, 25);
+const QRect kUClear(384, 136, 65, 25);
+const QRect kURegister(24, 192, 65, 25);
+const QRect kRaSet(24, 272, 65, 25);
+const QRect kDecSet(24, 328, 65, 25);
+const QRect kMBar(224, 48, 49, 41);
+const QRect kUBar(224, 120, 49, 41);
+
+// Arrows of a vertical bar: a few pixels in from its ends.
+QPoint UpArrow(const QRect& bar) {
+    return kPanel + QPoint(bar.center().x(), bar.top() + 4);
+}
+QPoint DownArrow(const QRect& bar) {
+    return kPanel + QPoint(bar.center().x(), bar.bottom() - 4);
+}
+
+struct Press {
+    QRect Place;
+    const char* Command;
+};
+
+// Every visible button and what one click queues with the boxes as they start.
+const Press kPresses[] = {
+    {kMQuery, "#:&LM01#"},
+    {{520, 56, 97, 25}, "#:*V#"},
+    {kUQuery, "#:&LU01#"},
+    {kUClear, "#:&U01=#"},
+    {{520, 136, 97, 33}, "#:&URESET#"},
+    {kURegister, "#:&U01=12:30:40 +08:09:15 abc comment#"},
+    {{520, 200, 97, 33}, "#:&UNEW#"},
+    {kRaSet, "#:&XRA00195000#"},
+    {{304, 272, 75, 25}, "#:&XRA#"},
+    {kDecSet, "#:&XDEC00195000#"},
+    {{304, 328, 75, 25}, "#:&XDEC#"},
+    {{104, 376, 105, 25}, "#:&XNEW#"},
+    {{216, 376, 105, 25}, "#:&XRESET#"},
+};
+
+struct Catalogtool : ::testing::Test {
+    PtyPair line;
+    std::vector<std::string> reports;
+    std::unique_ptr<TForm1> form;
+
+    void SetUp() override {
+        line.UseAs(1);
+        InstallErrorReport([this](const std::string& m) { reports.push_back(m); });
+        form = std::make_unique<TForm1>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void TearDown() override {
+        form.reset();
+        SetExceptionReport(nullptr);
+    }
+    void Start() {
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        ASSERT_TRUE(form->Panel1->isEnabled());
+    }
+    QString ClickAt(const QRect& place) { return ClickAndTakeQueued(*form, At(place)); }
+    void Click(QPoint windowPoint) { ClickAndTakeQueued(*form, windowPoint); }
+    QLineEdit* Box(const char* name) { return form->findChild<QLineEdit*>(name); }
+    QPushButton* Button(const char* name) { return form->findChild<QPushButton*>(name); }
+    void ActivateWindow() {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+};
+
+} // namespace
+
+TEST_F(Catalogtool, WindowAsDesigned) {
+    EXPECT_EQ(form->windowTitle(), QString("QIRA MV-70 動作テスト\u30002008,8/3    KESTON WORKS"));
+    EXPECT_EQ(form->size(), QSize(749, 526));
+    EXPECT_EQ(form->pos(), QPoint(1, 1));
+    EXPECT_EQ(form->Edit1->text(), "#:*V#");
+    EXPECT_EQ(form->Edit2->geometry(), QRect(264, 72, 417, 27));
+    EXPECT_EQ(form->Edit2->font().pixelSize(), 19);
+    EXPECT_TRUE(form->Edit2->font().bold());
+    EXPECT_EQ(form->Panel1->geometry(), QRect(16, 104, 705, 401));
+    // Loading reports no change: the boxes keep their own text while the bars stand at 1.
+    EXPECT_EQ(form->ScrollBar1->value(), 1);
+    EXPECT_EQ(form->ScrollBar2->value(), 1);
+    EXPECT_EQ(form->Edit3->text(), "01");
+    EXPECT_EQ(form->Edit5->text(), "01");
+}
+
+TEST_F(Catalogtool, FontsAndColoursAsDesigned) {
+    struct Look {
+        const char* Name;
+        int Pixels;
+        bool Bold;
+    };
+    const Look looks[] = {
+        {"Edit3", 27, false},   {"Edit5", 27, false},   {"Edit7", 15, false},
+        {"Edit4", 16, false},   {"Edit6", 16, false},   {"Label5", 16, false},
+        {"Label33", 16, false}, {"Button7", 12, true},  {"Button51", 12, true},
+        {"Button9", 12, false}, {"Label18", 12, false},
+    };
+    for (const Look& look : looks) {
+        const QWidget* control = form->findChild<QWidget*>(look.Name);
+        ASSERT_NE(control, nullptr) << look.Name;
+        EXPECT_EQ(control->font().pixelSize(), look.Pixels) << look.Name;
+        EXPECT_EQ(control->font().bold(), look.Bold) << look.Name;
+    }
+    const QColor tipBackground = QApplication::palette().color(QPalette::ToolTipBase);
+    for (const QLabel* note : {form->Label5, form->Label33}) {
+        EXPECT_TRUE(note->autoFillBackground());
+        EXPECT_EQ(note->palette().color(QPalette::Window), tipBackground);
+        EXPECT_EQ(note->palette().color(QPalette::WindowText), QColor(Qt::black));
+    }
+    for (const char* box : {"Edit7", "Edit4", "Edit6"})
+        EXPECT_EQ(Box(box)->palette().color(QPalette::Text), QColor(Qt::black)) << box;
+}
+
+TEST_F(Catalogtool, NothingRespondsBeforeStart) {
+    for (const Press& press : kPresses)
+        EXPECT_EQ(ClickAt(press.Place), "") << press.Command;
+    Click(DownArrow(kMBar));
+    EXPECT_EQ(form->ScrollBar1->value(), 1);
+    EXPECT_EQ(form->Edit3->text(), "01");
+}
+
+TEST_F(Catalogtool, EveryButtonQueuesItsCommand) {
+    Start();
+    for (const Press& press : kPresses)
+        EXPECT_EQ(ClickAt(press.Place), press.Command) << press.Command;
+}
+
+TEST_F(Catalogtool, TheMBarWritesItsPositionIntoTheBox) {
+    Start();
+    Click(UpArrow(kMBar)); // already at 1: no change, the box keeps "01"
+    EXPECT_EQ(form->Edit3->text(), "01");
+    Click(DownArrow(kMBar));
+    EXPECT_EQ(form->Edit3->text(), "2");
+    EXPECT_EQ(ClickAt(kMQuery), "#:&LM2#");
+    EXPECT_EQ(form->Edit5->text(), "01"); // the U box is not the M bar's
+
+    form->ScrollBar1->setValue(109);
+    Click(DownArrow(kMBar));
+    Click(DownArrow(kMBar));
+    EXPECT_EQ(form->ScrollBar1->value(), 110);
+    EXPECT_EQ(ClickAt(kMQuery), "#:&LM110#");
+}
+
+TEST_F(Catalogtool, TheUBarGoesToTenAndBackToOne) {
+    Start();
+    for (int i = 0; i < 9; ++i)
+        Click(DownArrow(kUBar));
+    EXPECT_EQ(form->Edit5->text(), "10");
+    for (int i = 0; i < 12; ++i) // three more than needed: the top end holds
+        Click(UpArrow(kUBar));
+    EXPECT_EQ(form->Edit5->text(), "1");
+    EXPECT_EQ(ClickAt(kUQuery), "#:&LU1#");
+    EXPECT_EQ(form->Edit3->text(), "01");
+}
+
+TEST_F(Catalogtool, KeysMoveTheFocusedBarAndTheEndsHold) {
+    Start();
+    ActivateWindow();
+    Click(DownArrow(kUBar)); // the click also gives the bar the focus
+    ASSERT_TRUE(form->ScrollBar2->hasFocus());
+    struct Key {
+        Qt::Key Pressed;
+        const char* Box;
+    };
+    const Key keys[] = {
+        {Qt::Key_Down, "3"}, {Qt::Key_PageDown, "4"}, {Qt::Key_Up, "3"},   {Qt::Key_PageUp, "2"},
+        {Qt::Key_End, "32"}, {Qt::Key_Down, "32"},    {Qt::Key_Home, "1"},
+    };
+    for (const Key& key : keys) {
+        QTest::keyClick(form->ScrollBar2, key.Pressed);
+        EXPECT_EQ(form->Edit5->text(), key.Box) << key.Box;
+    }
+    form->ScrollBar2->setValue(1000);
+    EXPECT_EQ(form->Edit5->text(), "32");
+    form->ScrollBar1->setValue(1000);
+    EXPECT_EQ(form->Edit3->text(), "110");
+}
+
+TEST_F(Catalogtool, TypingDoesNotMoveTheBarAndTheNextChangeReplacesIt) {
+    Start();
+    form->Edit3->selectAll();
+    QTest::keyClicks(form->Edit3, "50");
+    EXPECT_EQ(form->Edit3->text(), "50");
+    EXPECT_EQ(form->ScrollBar1->value(), 1);
+    EXPECT_EQ(ClickAt(kMQuery), "#:&LM50#");
+    Click(DownArrow(kMBar));
+    EXPECT_EQ(form->Edit3->text(), "2");
+}
+
+// Box texts go into the commands as typed: nothing trimmed, checked or added.
+TEST_F(Catalogtool, BoxTextsAreSentUnchanged) {
+    Start();
+    struct Case {
+        const char* Box;
+        const char* Text;
+        QRect Place;
+        const char* Command;
+    };
+    const Case cases[] = {
+        {"Edit5", "", kUQuery, "#:&LU#"},
+        {"Edit5", "", kUClear, "#:&U=#"},
+        {"Edit5", "", kURegister, "#:&U=12:30:40 +08:09:15 abc comment#"},
+        {"Edit7", "", kURegister, "#:&U01=#"},
+        {"Edit7", "12:30:40 +08:09:15 abc ", kURegister, "#:&U01=12:30:40 +08:09:15 abc #"},
+        {"Edit7", " x#y", kURegister, "#:&U01= x#y#"},
+        {"Edit3", " 7 ", kMQuery, "#:&LM 7 #"},
+        {"Edit3", "1#", kMQuery, "#:&LM1##"},
+        {"Edit4", "", kRaSet, "#:&XRA#"},
+        {"Edit4", "123", kRaSet, "#:&XRA123#"},
+        {"Edit6", "0019 5000", kDecSet, "#:&XDEC0019 5000#"},
+        {"Edit6", "ＡＢ", kDecSet, "#:&XDECＡＢ#"},
+    };
+    for (const Case& c : cases) {
+        QLineEdit* box = Box(c.Box);
+        const QString before = box->text();
+        box->setText(QString::fromUtf8(c.Text));
+        EXPECT_EQ(ClickAt(c.Place), QString::fromUtf8(c.Command)) << c.Command;
+        EXPECT_EQ(box->text(), QString::fromUtf8(c.Text)); // nothing is reset after sending
+        box->setText(before);
+    }
+}
+
+TEST_F(Catalogtool, EverythingVisibleShowsWithinThePanel) {
+    for (QWidget* child : form->Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->x() < 0)
+            continue; // the hidden ones
+        EXPECT_TRUE(form->Panel1->rect().contains(child->geometry()))
+            << child->objectName().toStdString();
+    }
+}
+
+TEST_F(Catalogtool, HiddenButtonsAreOutOfSightAndTakeNoInputBeforeStart) {
+    ActivateWindow();
+    for (const char* name : {"Button36", "Button37", "Button38"}) {
+        QPushButton* hidden = Button(name);
+        ASSERT_NE(hidden, nullptr);
+        EXPECT_TRUE(hidden->visibleRegion().isEmpty()) << name;
+        QTest::keyClick(hidden, Qt::Key_Space);
+        EXPECT_EQ(TakeQueued(*form), "") << name;
+    }
+    for (const char* name : {"Label15", "Label16", "Label27"})
+        EXPECT_TRUE(form->findChild<QLabel*>(name)->visibleRegion().isEmpty()) << name;
+    form->Edit1->setFocus();
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_FALSE(QApplication::focusWidget()->objectName().startsWith("Button3"))
+            << QApplication::focusWidget()->objectName().toStdString();
+    }
+}
+
+TEST_F(Catalogtool, HiddenButtonsAreReachedWithTabAndSendFromTheKeyboard) {
+    Start();
+    ActivateWindow();
+    const std::map<QString, QString> expected = {
+        {"Button36", "#:/PD1#"}, {"Button37", "#:/PD0#"}, {"Button38", "#:/PD#"}};
+    std::map<QString, QString> sent;
+    form->Edit1->setFocus();
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        if (expected.count(focused->objectName()) != 0) {
+            QTest::keyClick(focused, Qt::Key_Space);
+            sent[focused->objectName()] = TakeQueued(*form);
+        }
+    }
+    EXPECT_EQ(sent, expected);
+}
+
+TEST_F(Catalogtool, CommandsReachTheLine) {
+    Start();
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    EXPECT_EQ(line.Receive(5, 2s), "#:*V#");
+
+    form->Edit7->setText("1 ");
+    PressAt(*form, At(kURegister));
+    ReleaseAt(*form, At(kURegister));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Timer2->Enabled(); }, 2000));
+    EXPECT_EQ(line.Receive(10, 2s), "#:&U01=1 #");
+
+    // Two buttons within one period of the send timer: only the later command goes out.
+    PressAt(*form, At(kMQuery));
+    ReleaseAt(*form, At(kMQuery));
+    PressAt(*form, At({104, 376, 105, 25}));
+    ReleaseAt(*form, At({104, 376, 105, 25}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Timer2->Enabled(); }, 2000));
+    EXPECT_EQ(line.ReceiveAll(200ms), "#:&XNEW#");
+    EXPECT_TRUE(reports.empty());
+}

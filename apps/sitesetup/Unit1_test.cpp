@@ -1,0 +1,208 @@
+// The site settings window, offscreen, clicked where its design places each control.
+#include "Application.h"
+#include "Exception.h"
+#include "PtyPair.h"
+#include "ShellTestKit.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QPoint kPanel(24, 112);
+
+QPoint At(const QRect& rect) {
+    return kPanel + rect.center();
+}
+
+const QRect kLongitudeQuery(16, 64, 65, 25);
+const QRect kLongitudeSet(248, 64, 49, 17);
+const QRect kLatitudeSet(576, 64, 49, 17);
+const QRect kOffsetSet(248, 160, 49, 17);
+const QRect kDateSet(248, 256, 49, 17);
+const QRect kTimeSet(576, 256, 49, 17);
+
+struct Press {
+    QRect Place;
+    const char* Command;
+};
+
+// Every visible button and what one click queues with the boxes as they start.
+const Press kPresses[] = {
+    {kLongitudeQuery, "#:Gg#"},   {kLongitudeSet, ":&Sg135*00#"}, {{352, 64, 65, 25}, "#:Gt#"},
+    {kLatitudeSet, ":St+35*00#"}, {{16, 160, 65, 25}, "#:GG#"},   {kOffsetSet, ":&SG+09.0#"},
+    {{16, 256, 65, 25}, "#:GC#"}, {kDateSet, ":SC04/27/08#"},     {{352, 256, 65, 25}, "#:GL#"},
+    {kTimeSet, ":SL12:00:00#"},   {{16, 336, 65, 17}, "#:GS#"},   {{352, 360, 65, 25}, "#:/NEW#"},
+    {{16, 368, 65, 17}, "#:*V#"},
+};
+
+struct Sitesetup : ::testing::Test {
+    PtyPair line;
+    std::vector<std::string> reports;
+    std::unique_ptr<TForm1> form;
+
+    void SetUp() override {
+        line.UseAs(1);
+        InstallErrorReport([this](const std::string& m) { reports.push_back(m); });
+        form = std::make_unique<TForm1>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void TearDown() override {
+        form.reset();
+        SetExceptionReport(nullptr);
+    }
+    void Start() {
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        ASSERT_TRUE(form->Panel1->isEnabled());
+    }
+    QString ClickAt(const QRect& place) { return ClickAndTakeQueued(*form, At(place)); }
+    void ActivateWindow() {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+};
+
+} // namespace
+
+TEST_F(Sitesetup, WindowAsDesigned) {
+    EXPECT_EQ(form->windowTitle(), QString("QIRA MV-70 観測地情報 V2.00  / KESTON WORKS"));
+    EXPECT_EQ(form->size(), QSize(749, 526));
+    EXPECT_EQ(form->pos(), QPoint(3, 3));
+    EXPECT_EQ(form->Edit1->text(), "#:*V#");
+    EXPECT_EQ(form->Edit2->geometry(), QRect(264, 72, 417, 27));
+    EXPECT_EQ(form->Edit2->font().pixelSize(), 19);
+    EXPECT_TRUE(form->Edit2->font().bold());
+    EXPECT_EQ(form->Panel1->geometry(), QRect(24, 112, 705, 393));
+    EXPECT_EQ(form->findChild<QLabel*>("Label21")->text(),
+              QString("経度　緯度　時差　を変更したら実行してください\u3000"));
+}
+
+TEST_F(Sitesetup, NothingRespondsBeforeStart) {
+    for (const Press& press : kPresses)
+        EXPECT_EQ(ClickAt(press.Place), "") << press.Command;
+}
+
+TEST_F(Sitesetup, EveryButtonQueuesItsCommand) {
+    Start();
+    for (const Press& press : kPresses)
+        EXPECT_EQ(ClickAt(press.Place), press.Command) << press.Command;
+}
+
+// A set command is its prefix and the box's text as typed, whatever that holds.
+TEST_F(Sitesetup, BoxTextsAreSentUnchanged) {
+    Start();
+    struct Case {
+        const char* Box;
+        const char* Text;
+        QRect Place;
+        const char* Command;
+    };
+    const Case cases[] = {
+        {"Edit3", "135*30", kLongitudeSet, ":&Sg135*30"},
+        {"Edit3", "", kLongitudeQuery, "#:Gg#"}, // queries ignore the box
+        {"Edit4", "+35#*00#", kLatitudeSet, ":St+35#*00#"},
+        {"Edit5", " +09.0# ", kOffsetSet, ":&SG +09.0# "},
+        {"Edit6", "", kDateSet, ":SC"},
+        {"Edit7", "12:00:00", kTimeSet, ":SL12:00:00"},
+        {"Edit7", "２３：００", kTimeSet, ":SL２３：００"},
+    };
+    for (const Case& c : cases) {
+        QLineEdit* box = form->findChild<QLineEdit*>(c.Box);
+        const QString before = box->text();
+        box->setText(QString::fromUtf8(c.Text));
+        EXPECT_EQ(ClickAt(c.Place), QString::fromUtf8(c.Command)) << c.Command;
+        EXPECT_EQ(box->text(), QString::fromUtf8(c.Text)); // nothing is reset after sending
+        box->setText(before);
+    }
+}
+
+TEST_F(Sitesetup, GroupsAreSunkenFramesBelowTheirControls) {
+    struct Frame {
+        const char* Name;
+        QRect Geometry;
+    };
+    const Frame frames[] = {
+        {"Bevel3", {0, 32, 313, 73}},    {"Bevel1", {336, 32, 321, 73}},
+        {"Bevel2", {0, 128, 313, 73}},   {"Bevel4", {0, 224, 313, 73}},
+        {"Bevel5", {336, 224, 313, 73}},
+    };
+    const QObjectList stack = form->Panel1->children(); // bottom first
+    for (const Frame& frame : frames) {
+        const auto* bevel = form->Panel1->findChild<QFrame*>(frame.Name);
+        ASSERT_NE(bevel, nullptr) << frame.Name;
+        EXPECT_EQ(bevel->geometry(), frame.Geometry) << frame.Name;
+        EXPECT_EQ(bevel->frameShadow(), QFrame::Sunken) << frame.Name;
+        for (QObject* child : stack) {
+            auto* control = qobject_cast<QWidget*>(child);
+            if (control == nullptr || control->objectName().startsWith("Bevel"))
+                continue;
+            EXPECT_LT(stack.indexOf(bevel), stack.indexOf(control))
+                << frame.Name << " over " << control->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(Sitesetup, EverythingVisibleShowsWithinThePanel) {
+    for (QWidget* child : form->Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->x() < 0)
+            continue; // the hidden ones
+        EXPECT_TRUE(form->Panel1->rect().contains(child->geometry()))
+            << child->objectName().toStdString();
+    }
+}
+
+TEST_F(Sitesetup, HiddenButtonsAreOutOfSightAndTakeNoInputBeforeStart) {
+    ActivateWindow();
+    for (const char* name : {"Button36", "Button37", "Button38"}) {
+        auto* hidden = form->findChild<QPushButton*>(name);
+        ASSERT_NE(hidden, nullptr);
+        EXPECT_TRUE(hidden->visibleRegion().isEmpty()) << name;
+        QTest::keyClick(hidden, Qt::Key_Space);
+        EXPECT_EQ(TakeQueued(*form), "") << name;
+    }
+    for (const char* name : {"Label15", "Label16", "Label27"})
+        EXPECT_TRUE(form->findChild<QLabel*>(name)->visibleRegion().isEmpty()) << name;
+    form->Edit1->setFocus();
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_FALSE(QApplication::focusWidget()->objectName().startsWith("Button3"))
+            << QApplication::focusWidget()->objectName().toStdString();
+    }
+}
+
+TEST_F(Sitesetup, HiddenButtonsAreReachedWithTabAndSendFromTheKeyboard) {
+    Start();
+    ActivateWindow();
+    const std::map<QString, QString> expected = {
+        {"Button36", "#:/PD1#"}, {"Button37", "#:/PD0#"}, {"Button38", "#:/PD#"}};
+    std::map<QString, QString> sent;
+    form->Edit1->setFocus();
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        if (expected.count(focused->objectName()) != 0) {
+            QTest::keyClick(focused, Qt::Key_Space);
+            sent[focused->objectName()] = TakeQueued(*form);
+        }
+    }
+    EXPECT_EQ(sent, expected);
+}
+
+TEST_F(Sitesetup, CommandsReachTheLine) {
+    Start();
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    EXPECT_EQ(line.Receive(5, 2s), "#:*V#");
+    PressAt(*form, At(kLongitudeSet));
+    ReleaseAt(*form, At(kLongitudeSet));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Timer2->Enabled(); }, 2000));
+    EXPECT_EQ(line.Receive(11, 2s), ":&Sg135*00#");
+    EXPECT_TRUE(reports.empty());
+}
