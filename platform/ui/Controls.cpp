@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <set>
 
@@ -64,11 +66,25 @@ TButton::TButton(QWidget* parent, const char* name, const QString& caption, cons
     setObjectName(Name(name));
     setGeometry(geometry);
     setAutoDefault(false);
+    FitCaption();
     connect(this, &QPushButton::clicked, this, [this] { Run(OnClick); });
 }
 
 void TButton::SetFont(int pixelSize, bool bold) {
     setFont(UiFont(pixelSize, bold));
+    FitCaption();
+}
+
+void TButton::FitCaption() {
+    QStyleOptionButton option;
+    option.initFrom(this);
+    const int room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
+    const int needed = fontMetrics().horizontalAdvance(text());
+    if (needed <= room || needed == 0)
+        return;
+    QFont narrowed = font();
+    narrowed.setStretch(100 * room / needed);
+    setFont(narrowed);
 }
 
 TBitBtn::TBitBtn(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)

@@ -25,11 +25,16 @@ public:
     void SetCaption(const QString& caption);
 };
 
+// A push button. Its caption always shows whole: where the font this machine has is wider than
+// the one the button was sized for, the caption is narrowed just enough to fit.
 class TButton : public QPushButton {
 public:
     TButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry);
     void SetFont(int pixelSize, bool bold = false);
     std::function<void()> OnClick;
+
+private:
+    void FitCaption();
 };
 
 // A button with press and release events for any mouse button. The keyboard can activate it, but

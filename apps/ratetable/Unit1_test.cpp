@@ -1,0 +1,254 @@
+// The speed-table window, offscreen, with a pseudo-terminal as its line. Every button is clicked
+// where the design places it, so a wrong place and a wrong command both show.
+#include "Application.h"
+#include "Exception.h"
+#include "PtyPair.h"
+#include "ShellTestKit.h"
+#include "Unit1.h"
+
+#include <QStyleOptionButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QPoint kPanel{16, 128};
+
+// What shows of a button, in window coordinates, and what a click there queues.
+struct Target {
+    QRect Visible;
+    std::string Command;
+};
+
+QRect InPanel(int left, int top, int width, int height) {
+    return QRect(left, top, width, height).translated(kPanel);
+}
+
+// The centre of what shows, and its corners one pixel in: a button placed a few pixels off
+// misses at least one of them.
+std::vector<QPoint> ClickPoints(const QRect& visible) {
+    return {visible.center(), visible.topLeft() + QPoint(1, 1),
+            visible.bottomRight() - QPoint(1, 1)};
+}
+
+// The fixed buttons, from the design's table.
+std::vector<Target> FixedButtons() {
+    return {
+        {InPanel(8, 24, 49, 17), "#:RS#"},      {InPanel(8, 48, 49, 17), "#:RM#"},
+        {InPanel(8, 72, 49, 17), "#:RC#"},      {InPanel(8, 96, 49, 17), "#:RG#"},
+        {InPanel(8, 312, 49, 17), "#:*V#"},     {InPanel(488, 248, 65, 25), "#:&HSR#"},
+        {InPanel(568, 248, 65, 25), "#:&HSD#"}, {InPanel(488, 320, 65, 25), "#:/NEW#"},
+    };
+}
+
+// The grid from its rule: number n in block (n-1)/20 at x 200, 328, 456; the k-th row of a block at
+// y = 16k, or 16k + 8 from the eleventh on; RA at x + 16, DEC at x + 56, 25 x 17. Each button's
+// last pixel row lies under the row below, so 16 rows of it show. DEC 38 is 25 high and what
+// shows of it is the same upper part; its lower part belongs to DEC 39.
+std::vector<Target> GridButtons() {
+    std::vector<Target> targets;
+    for (int n = 1; n <= 50; ++n) {
+        const int x = 200 + 128 * ((n - 1) / 20);
+        const int k = (n - 1) % 20 + 1;
+        const int y = k <= 10 ? 16 * k : 16 * k + 8;
+        char ra[16], dec[16];
+        std::snprintf(ra, sizeof ra, "#:&HSR%02d#", n);
+        std::snprintf(dec, sizeof dec, "#:&HSD%02d#", n);
+        targets.push_back({InPanel(x + 16, y, 25, 16), ra});
+        targets.push_back({InPanel(x + 56, y, 25, 16), dec});
+    }
+    // DEC 38 (x 384, y 296, 25 high) below the 16 rows that show: DEC 39 at y 312 covers it.
+    targets.push_back({InPanel(384, 312, 25, 9), "#:&HSD39#"});
+    return targets;
+}
+
+struct Jog {
+    QRect Visible; // 49 x 33
+    std::string Move, Stop;
+    QPoint At() const { return Visible.center(); }
+};
+
+const Jog kJogPad[] = {
+    {InPanel(64, 152, 49, 33), "#:Mn#", "#:Qn#"},  // DU
+    {InPanel(64, 232, 49, 33), "#:Ms#", "#:Qs#"},  // DD
+    {InPanel(8, 192, 49, 33), "#:Me#", "#:Qe#"},   // RL
+    {InPanel(120, 192, 49, 33), "#:Mw#", "#:Qw#"}, // RR
+};
+
+std::string Clicked(TShellForm& form, QPoint windowPoint) {
+    return ClickAndTakeQueued(form, windowPoint).toStdString();
+}
+
+std::string Queued(TShellForm& form) {
+    return TakeQueued(form).toStdString();
+}
+
+struct SpeedTable : ::testing::Test {
+    PtyPair line;
+    std::vector<std::string> reports;
+    std::unique_ptr<TForm1> form;
+
+    void SetUp() override {
+        line.UseAs(1);
+        InstallErrorReport([this](const std::string& m) { reports.push_back(m); });
+        form = std::make_unique<TForm1>();
+        form->show();
+    }
+    void TearDown() override {
+        form.reset();
+        SetExceptionReport(nullptr); // the report above refers to this fixture
+    }
+    void Start() {
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        ASSERT_TRUE(form->Comm1.IsOpen());
+        ASSERT_TRUE(reports.empty()) << reports[0];
+    }
+};
+
+} // namespace
+
+TEST_F(SpeedTable, WindowAsDesigned) {
+    EXPECT_EQ(form->windowTitle(), "QIRA MV-70 HIGH SPEED V1.0  / KESTON WORKS");
+    EXPECT_EQ(form->size(), QSize(729, 492));
+    EXPECT_EQ(form->Edit1->text(), "#:*V#");
+    EXPECT_EQ(form->Panel1->geometry(), QRect(16, 128, 681, 369));
+    EXPECT_EQ(form->GroupBox2->geometry(), QRect(112, 16, 73, 89));
+    // The two captions above the panel stand on the window, so they show before START too.
+    EXPECT_EQ(form->Label6->parentWidget(), form.get());
+    EXPECT_EQ(form->Label6->pos(), QPoint(224, 104));
+    EXPECT_EQ(form->Label6->text(), "MV-70 スピードテーブル");
+    EXPECT_EQ(form->Label70->parentWidget(), form.get());
+    EXPECT_EQ(form->Label70->pos(), QPoint(368, 104));
+    EXPECT_EQ(form->Label70->text(), "番号は10進数です");
+}
+
+TEST_F(SpeedTable, EveryButtonQueuesItsCommandOnlyAfterStart) {
+    std::vector<Target> targets = FixedButtons();
+    const std::vector<Target> grid = GridButtons();
+    targets.insert(targets.end(), grid.begin(), grid.end());
+    for (const Jog& j : kJogPad)
+        targets.push_back({j.Visible, j.Stop}); // a click is a press and a release: the stop wins
+
+    for (const Target& t : targets)
+        for (QPoint at : ClickPoints(t.Visible))
+            EXPECT_EQ(Clicked(*form, at), "") << t.Command << " before START";
+    Start();
+    for (const Target& t : targets)
+        for (QPoint at : ClickPoints(t.Visible))
+            EXPECT_EQ(Clicked(*form, at), t.Command) << "at " << at.x() << "," << at.y();
+}
+
+TEST_F(SpeedTable, NumberLabelsStandOnTheirRows) {
+    const struct {
+        int Number;
+        QPoint At; // in the panel
+    } cases[] = {{1, {200, 16}},  {10, {200, 160}}, {11, {200, 184}}, {20, {200, 328}},
+                 {21, {328, 16}}, {38, {328, 296}}, {41, {456, 16}},  {50, {456, 160}}};
+    for (const auto& c : cases) {
+        const std::string name = "Label" + std::to_string(6 + c.Number);
+        auto* label = form->Panel1->findChild<QLabel*>(QString::fromStdString(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->pos(), c.At) << name;
+        EXPECT_EQ(label->text(), QString::number(c.Number)) << name;
+    }
+}
+
+TEST_F(SpeedTable, SendButtonAfterStartSendsTheInitialCommandLine) {
+    Start();
+    const QPoint sendButton(432 + 44, 32 + 12);
+    PressAt(*form, sendButton);
+    ReleaseAt(*form, sendButton);
+    EXPECT_EQ(line.ReceiveAll(200ms), "#:*V#");
+}
+
+TEST_F(SpeedTable, JogHeldPastTheSendStepSendsMoveThenStop) {
+    Start();
+    for (const Jog& j : kJogPad) {
+        PressAt(*form, j.At());
+        ASSERT_TRUE(form->Timer2->Enabled());
+        form->Button2Click(); // what Timer2 does when it fires
+        EXPECT_EQ(line.ReceiveAll(100ms), j.Move);
+        ReleaseAt(*form, j.At());
+        ASSERT_TRUE(form->Timer2->Enabled());
+        form->Button2Click();
+        EXPECT_EQ(line.ReceiveAll(100ms), j.Stop);
+    }
+}
+
+TEST_F(SpeedTable, JogReleasedWithinOneSendPeriodSendsOnlyTheStop) {
+    Start();
+    for (const Jog& j : kJogPad) {
+        PressAt(*form, j.At());
+        ReleaseAt(*form, j.At());
+        form->Button2Click();
+        EXPECT_EQ(line.ReceiveAll(100ms), j.Stop);
+    }
+}
+
+TEST_F(SpeedTable, JogFromTheKeyboardSendsNothing) {
+    Start();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    for (const Jog& j : kJogPad) {
+        auto* button = qobject_cast<QPushButton*>(form->childAt(j.At()));
+        ASSERT_NE(button, nullptr);
+        button->setFocus();
+        int activations = 0; // the keys do reach the button
+        QObject::connect(button, &QPushButton::clicked, [&activations] { ++activations; });
+        Queued(*form);
+        QTest::keyClick(button, Qt::Key_Space);
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_GE(activations, 1) << j.Move;
+        EXPECT_EQ(Queued(*form), "") << j.Move;
+    }
+    EXPECT_EQ(line.ReceiveAll(100ms), "");
+}
+
+// A held jog button whose release can no longer come (an error box takes the mouse) queues its
+// stop; the release that finally comes queues nothing more.
+TEST_F(SpeedTable, JogHoldEndedByAnErrorBoxQueuesTheStop) {
+    Start();
+    InstallErrorReport([this](const std::string& m) {
+        RunModalHooks(); // as the real error box does before it opens
+        reports.push_back(m);
+    });
+    for (const Jog& j : kJogPad) {
+        reports.clear();
+        PressAt(*form, j.At());
+        ASSERT_EQ(Queued(*form), j.Move);
+        // A send that fails while the button is held: too long for the output queue.
+        form->Edit1->setText(QString(4097, 'x'));
+        const QPoint sendButton(432 + 44, 32 + 12);
+        PressAt(*form, sendButton);
+        ReleaseAt(*form, sendButton);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(Queued(*form), j.Stop);
+        ReleaseAt(*form, j.At());
+        EXPECT_EQ(Queued(*form), "");
+    }
+}
+
+TEST_F(SpeedTable, JogHoldEndedByModalHooksQueuesTheStopOnce) {
+    Start();
+    PressAt(*form, kJogPad[3].At());
+    Queued(*form);
+    RunModalHooks();
+    EXPECT_EQ(Queued(*form), "#:Qw#");
+    RunModalHooks();
+    EXPECT_EQ(Queued(*form), "");
+}
+
+// What the user reads must show whole: no caption wider than the inside of its button.
+TEST_F(SpeedTable, EveryCaptionFitsItsButton) {
+    for (QPushButton* button : form->Panel1->findChildren<QPushButton*>()) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect inside =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), inside.width())
+            << button->text().toStdString();
+    }
+}
