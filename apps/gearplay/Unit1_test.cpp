@@ -88,26 +88,7 @@ void MoveHeld(QWidget* widget, QPoint local) {
     QApplication::sendEvent(widget, &move);
 }
 
-struct Gearplay : ::testing::Test {
-    PtyPair line;
-    std::vector<std::string> reports;
-    std::unique_ptr<TForm1> form;
-
-    void SetUp() override {
-        line.UseAs(1);
-        InstallErrorReport([this](const std::string& m) { reports.push_back(m); });
-        form = std::make_unique<TForm1>();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void TearDown() override {
-        form.reset();
-        SetExceptionReport(nullptr);
-    }
-    void Start() {
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
-        ASSERT_TRUE(form->Panel1->isEnabled());
-    }
+struct Gearplay : ToolWindowTest<TForm1> {
     QString ClickAt(const QRect& place) { return ClickAndTakeQueued(*form, At(place)); }
 };
 

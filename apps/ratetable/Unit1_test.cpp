@@ -86,27 +86,7 @@ std::string Queued(TShellForm& form) {
     return TakeQueued(form).toStdString();
 }
 
-struct SpeedTable : ::testing::Test {
-    PtyPair line;
-    std::vector<std::string> reports;
-    std::unique_ptr<TForm1> form;
-
-    void SetUp() override {
-        line.UseAs(1);
-        InstallErrorReport([this](const std::string& m) { reports.push_back(m); });
-        form = std::make_unique<TForm1>();
-        form->show();
-    }
-    void TearDown() override {
-        form.reset();
-        SetExceptionReport(nullptr); // the report above refers to this fixture
-    }
-    void Start() {
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
-        ASSERT_TRUE(form->Comm1.IsOpen());
-        ASSERT_TRUE(reports.empty()) << reports[0];
-    }
-};
+using SpeedTable = ToolWindowTest<TForm1>;
 
 } // namespace
 

@@ -43,31 +43,8 @@ const Press kPresses[] = {
     {{16, 368, 65, 17}, "#:*V#"},
 };
 
-struct Sitesetup : ::testing::Test {
-    PtyPair line;
-    std::vector<std::string> reports;
-    std::unique_ptr<TForm1> form;
-
-    void SetUp() override {
-        line.UseAs(1);
-        InstallErrorReport([this](const std::string& m) { reports.push_back(m); });
-        form = std::make_unique<TForm1>();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void TearDown() override {
-        form.reset();
-        SetExceptionReport(nullptr);
-    }
-    void Start() {
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
-        ASSERT_TRUE(form->Panel1->isEnabled());
-    }
+struct Sitesetup : ToolWindowTest<TForm1> {
     QString ClickAt(const QRect& place) { return ClickAndTakeQueued(*form, At(place)); }
-    void ActivateWindow() {
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
 };
 
 } // namespace
@@ -170,12 +147,7 @@ TEST_F(Sitesetup, HiddenButtonsAreOutOfSightAndTakeNoInputBeforeStart) {
     }
     for (const char* name : {"Label15", "Label16", "Label27"})
         EXPECT_TRUE(form->findChild<QLabel*>(name)->visibleRegion().isEmpty()) << name;
-    form->Edit1->setFocus();
-    for (int i = 0; i < 60; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_FALSE(QApplication::focusWidget()->objectName().startsWith("Button3"))
-            << QApplication::focusWidget()->objectName().toStdString();
-    }
+    EXPECT_TRUE(TabAndPress(*form, {"Button36", "Button37", "Button38"}).empty());
 }
 
 TEST_F(Sitesetup, HiddenButtonsAreReachedWithTabAndSendFromTheKeyboard) {
@@ -183,17 +155,7 @@ TEST_F(Sitesetup, HiddenButtonsAreReachedWithTabAndSendFromTheKeyboard) {
     ActivateWindow();
     const std::map<QString, QString> expected = {
         {"Button36", "#:/PD1#"}, {"Button37", "#:/PD0#"}, {"Button38", "#:/PD#"}};
-    std::map<QString, QString> sent;
-    form->Edit1->setFocus();
-    for (int i = 0; i < 60; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QWidget* focused = QApplication::focusWidget();
-        if (expected.count(focused->objectName()) != 0) {
-            QTest::keyClick(focused, Qt::Key_Space);
-            sent[focused->objectName()] = TakeQueued(*form);
-        }
-    }
-    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(TabAndPress(*form, {"Button36", "Button37", "Button38"}), expected);
 }
 
 TEST_F(Sitesetup, CommandsReachTheLine) {

@@ -1,5 +1,6 @@
 #include "ShellTestKit.h"
 
+#include <QApplication>
 #include <QTest>
 
 namespace {
@@ -36,5 +37,21 @@ void PressAt(TShellForm& form, QPoint windowPoint) {
 
 void ReleaseAt(TShellForm& form, QPoint windowPoint) {
     QWidget* target = ControlAt(form, windowPoint);
-    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(&form, windowPoint));
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier,
+                        target->mapFrom(&form, windowPoint));
+}
+
+std::map<QString, QString> TabAndPress(TShellForm& form, const std::set<QString>& names) {
+    std::map<QString, QString> queued;
+    form.Edit1->setFocus();
+    TakeQueued(form);
+    for (int i = 0; i < 2 * static_cast<int>(form.findChildren<QWidget*>().size()); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        if (names.count(focused->objectName()) != 0) {
+            QTest::keyClick(focused, Qt::Key_Space);
+            queued[focused->objectName()] = TakeQueued(form);
+        }
+    }
+    return queued;
 }
