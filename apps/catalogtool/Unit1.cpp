@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "CommandRows.h"
+#include "HiddenPowerDown.h"
 #include "SharedCommands.h"
 
 #include <QPalette>
@@ -22,8 +23,6 @@ const TShellLayout kLayout = {
     .Edit2Bold = true,
 };
 
-// The three power-down buttons lie left of the panel's visible area: out of sight, yet reachable
-// with Tab once the panel is enabled.
 const TCommandButtonRow kButtons[] = {
     {"Button23", ":*V#", {520, 56, 97, 25}, shared::kVersion},
     {"Button7", "：＆ＲＥＳＥＴ", {520, 136, 97, 33}, "#:&URESET#"},
@@ -32,9 +31,6 @@ const TCommandButtonRow kButtons[] = {
     {"Button8", "確認", {304, 328, 75, 25}, "#:&XDEC#"},
     {"Button9", "NEW 保存する", {104, 376, 105, 25}, "#:&XNEW#"},
     {"Button10", "RESET　復元する", {216, 376, 105, 25}, "#:&XRESET#"},
-    {"Button36", ":/PD1#", {-480, 256, 49, 17}, shared::kPowerDownOn},
-    {"Button37", ":/PD0#", {-480, 272, 49, 17}, shared::kPowerDownOff},
-    {"Button38", ":/PD#", {-480, 288, 49, 17}, shared::kPowerDownQuery},
 };
 
 const TLabelRow kLabels[] = {
@@ -49,9 +45,6 @@ const TLabelRow kLabels[] = {
     {"Label6", "赤経　基本定数", {104, 256}},
     {"Label8", "赤緯　基本定数", {104, 312}},
     {"Label11", "システム基本定数", {104, 360}},
-    {"Label15", "年月日設定", {-424, 256}},
-    {"Label16", "無効", {-424, 272}},
-    {"Label27", "確認", {-424, 288}},
 };
 
 // Tab goes through the panel from top to bottom, the hidden buttons last.
@@ -120,12 +113,11 @@ TForm1::TForm1() : TShellForm(kLayout) {
         Panel1->findChild<TButton*>(bold)->SetFont(12, true);
 
     MakeLabels(Panel1, kLabels);
+    MakeHiddenPowerDownButtons(*this, Panel1);
     Label5 = MakeNote(Panel1, "Label5", "U天体全部クリアする", {512, 120});
     Label33 = MakeNote(Panel1, "Label33", "U天体全部を保存する", {512, 184});
 
-    for (std::size_t i = 1; i < std::size(kTabOrder); ++i)
-        setTabOrder(Panel1->findChild<QWidget*>(kTabOrder[i - 1]),
-                    Panel1->findChild<QWidget*>(kTabOrder[i]));
+    SetTabOrder(Panel1, kTabOrder);
 
     ScrollBar1->OnChange = [this] { ScrollBar1Change(); };
     ScrollBar2->OnChange = [this] { ScrollBar2Change(); };

@@ -111,9 +111,7 @@ TForm1::TForm1() : TShellForm(kLayout) {
     Label10 = MakeDecimalDisplay(Panel1, "Label10", {352, 168});
     Label13 = new TLabel(Panel1, "Label13", HexDigits(kAtStart), {360, 200});
 
-    for (std::size_t i = 1; i < std::size(kTabOrder); ++i)
-        setTabOrder(Panel1->findChild<QWidget*>(kTabOrder[i - 1]),
-                    Panel1->findChild<QWidget*>(kTabOrder[i]));
+    SetTabOrder(Panel1, kTabOrder);
 
     ScrollBar1->OnChange = [this] { ScrollBar1Change(); };
     ScrollBar2->OnChange = [this] { ScrollBar2Change(); };

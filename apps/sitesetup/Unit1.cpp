@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "CommandRows.h"
+#include "HiddenPowerDown.h"
 #include "SharedCommands.h"
 
 namespace {
@@ -20,8 +21,7 @@ const TShellLayout kLayout = {
     .Edit2Bold = true,
 };
 
-// The queries, the sidereal time, save and version. The three power-down buttons lie left of the
-// panel's visible area: out of sight, yet reachable with Tab once the panel is enabled.
+// The queries, the sidereal time, save and version.
 const TCommandButtonRow kButtons[] = {
     {"Button28", "確認", {16, 64, 65, 25}, "#:Gg#"},
     {"Button32", "確認", {352, 64, 65, 25}, "#:Gt#"},
@@ -31,9 +31,6 @@ const TCommandButtonRow kButtons[] = {
     {"Button4", ":GS#", {16, 336, 65, 17}, "#:GS#"},
     {"Button51", ":/NEW#", {352, 360, 65, 25}, shared::kSave},
     {"Button23", ":*V#", {16, 368, 65, 17}, shared::kVersion},
-    {"Button36", ":/PD1#", {-480, 256, 49, 17}, shared::kPowerDownOn},
-    {"Button37", ":/PD0#", {-480, 272, 49, 17}, shared::kPowerDownOff},
-    {"Button38", ":/PD#", {-480, 288, 49, 17}, shared::kPowerDownQuery},
 };
 
 const TLabelRow kLabels[] = {
@@ -55,9 +52,6 @@ const TLabelRow kLabels[] = {
     {"Label5", "カレンダ　時刻　は保存されません", {352, 344}},
     {"Label33", shared::kSaveLabel, {432, 368}},
     {"Label7", shared::kVersionLabel, {88, 368}},
-    {"Label15", "年月日設定", {-424, 256}},
-    {"Label16", "無効", {-424, 272}},
-    {"Label27", "確認", {-424, 288}},
 };
 
 struct BevelRow {
@@ -102,13 +96,12 @@ TForm1::TForm1() : TShellForm(kLayout) {
 
     MakeCommandButtons(*this, Panel1, kButtons);
     MakeLabels(Panel1, kLabels);
+    MakeHiddenPowerDownButtons(*this, Panel1);
     // Made last, so the frames lie below everything in them.
     for (const BevelRow& row : kBevels)
         new TBevel(Panel1, row.Name, row.Geometry);
 
-    for (std::size_t i = 1; i < std::size(kTabOrder); ++i)
-        setTabOrder(Panel1->findChild<QWidget*>(kTabOrder[i - 1]),
-                    Panel1->findChild<QWidget*>(kTabOrder[i]));
+    SetTabOrder(Panel1, kTabOrder);
 
     Button27->OnClick = [this] { Button27Click(); };
     Button31->OnClick = [this] { Button31Click(); };

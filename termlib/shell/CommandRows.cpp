@@ -16,3 +16,9 @@ void MakeLabels(QWidget* parent, std::span<const TLabelRow> rows) {
             label->SetFont(row.FontSize, row.Bold);
     }
 }
+
+void SetTabOrder(QWidget* parent, std::span<const char* const> names) {
+    for (std::size_t i = 1; i < names.size(); ++i)
+        QWidget::setTabOrder(parent->findChild<QWidget*>(names[i - 1]),
+                             parent->findChild<QWidget*>(names[i]));
+}

@@ -27,3 +27,6 @@ struct TLabelRow {
 // Makes the buttons in `parent`; a click on one queues its command on `form`.
 void MakeCommandButtons(TShellForm& form, QWidget* parent, std::span<const TCommandButtonRow> rows);
 void MakeLabels(QWidget* parent, std::span<const TLabelRow> rows);
+
+// Sets the keyboard focus order of the controls of `parent` with these designer names.
+void SetTabOrder(QWidget* parent, std::span<const char* const> names);
