@@ -81,26 +81,32 @@ void PtyPair::HangUp() {
 }
 
 termios PtyPair::NearEndSettings() const {
+    const int fd = DescriptorOn(path_, master_);
+    termios t{};
+    if (fd < 0 || tcgetattr(fd, &t) != 0)
+        throw std::runtime_error("the near end is not open");
+    return t;
+}
+
+int DescriptorOn(const std::string& path, int except) {
+    struct stat target {};
+    if (stat(path.c_str(), &target) != 0)
+        return -1;
     DIR* dir = opendir("/proc/self/fd");
     if (dir == nullptr)
-        throw std::runtime_error("no /proc/self/fd");
-    struct stat target {};
-    stat(path_.c_str(), &target);
+        return -1;
     int found = -1;
     while (dirent* entry = readdir(dir)) {
         int fd = std::atoi(entry->d_name);
         struct stat st {};
-        if (fd > 2 && fd != master_ && fd != dirfd(dir) && fstat(fd, &st) == 0 &&
+        if (fd > 2 && fd != except && fd != dirfd(dir) && fstat(fd, &st) == 0 &&
             S_ISCHR(st.st_mode) && st.st_rdev == target.st_rdev) {
             found = fd;
             break;
         }
     }
     closedir(dir);
-    termios t{};
-    if (found < 0 || tcgetattr(found, &t) != 0)
-        throw std::runtime_error("the near end is not open");
-    return t;
+    return found;
 }
 
 int OpenDescriptorCount() {

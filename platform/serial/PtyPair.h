@@ -40,3 +40,7 @@ private:
 
 // Number of descriptors this process has open, to check that nothing leaks.
 int OpenDescriptorCount();
+
+// A descriptor this process holds on the device at `path` (found through /proc/self/fd), or -1.
+// Lets a test look at a line that is open exclusively.
+int DescriptorOn(const std::string& path, int except = -1);

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/ioctl.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -335,4 +337,30 @@ TEST_F(CommOnPty, LineFailingUnderAWriteRaises) {
     }
     far.join();
     EXPECT_EQ(code, ctfFailedUnderWay);
+}
+
+// Checks that need a real serial adapter: modem lines and the driver's line-error counters.
+// Set QIRA_TEST_DEVICE to the adapter's path (e.g. /dev/ttyUSB0); without it they report as
+// skipped.
+TEST(CommOnAdapter, ModemLinesFollowThePort) {
+    const char* device = std::getenv("QIRA_TEST_DEVICE");
+    if (device == nullptr || *device == '\0')
+        GTEST_SKIP() << "needs a serial adapter: set QIRA_TEST_DEVICE";
+    setenv("COM9", device, 1);
+    TComm comm(nullptr);
+    comm.SetPort(9);
+    comm.SetFlowControls({});
+    comm.Open();
+    const int fd = DescriptorOn(device);
+    ASSERT_GE(fd, 0);
+    int bits = 0;
+    ASSERT_EQ(ioctl(fd, TIOCMGET, &bits), 0);
+    EXPECT_NE(bits & TIOCM_DTR, 0); // raised by Open
+    EXPECT_NE(bits & TIOCM_RTS, 0); // held on without flow control
+    EXPECT_EQ(comm.DsrState(), (bits & TIOCM_DSR) != 0);
+    DWORD errors = 123;
+    COMSTAT status{};
+    EXPECT_TRUE(ClearCommError(comm.Handle(), &errors, &status));
+    EXPECT_EQ(errors, 0u); // the counters were just taken as the baseline
+    comm.Close();
 }
