@@ -59,9 +59,18 @@ struct Shell : ::testing::Test {
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         ASSERT_TRUE(form->Comm1.IsOpen());
     }
-    // Waits until the window's thread has taken `bytes` from the line.
+    // Waits until the window's thread has taken `bytes` from the line. Only the hand-overs run
+    // meanwhile, not the timers: the display step is the test's to call, however slow the machine.
     bool Gathered(const std::string& bytes) {
-        return WaitUntil([&] { return form->ReceivedText == bytes; });
+        QElapsedTimer clock;
+        clock.start();
+        while (form->ReceivedText != bytes) {
+            if (clock.elapsed() > 3000)
+                return false;
+            QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
     }
 };
 
