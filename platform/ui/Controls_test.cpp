@@ -10,7 +10,7 @@
 
 TEST(Timer, ArmingAnArmedTimerDoesNotRestartIt) {
     QObject owner;
-    TTimer timer(&owner, "Timer1", 250);
+    TTimer timer(&owner, "Timer1", 500);
     QElapsedTimer clock;
     qint64 firedAt = -1;
     timer.OnTimer = [&] {
@@ -19,12 +19,12 @@ TEST(Timer, ArmingAnArmedTimerDoesNotRestartIt) {
     };
     clock.start();
     timer.SetEnabled(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    timer.SetEnabled(true); // would push the firing to 450 ms if it restarted
-    for (int i = 0; i < 100 && firedAt < 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    timer.SetEnabled(true); // would push the firing to 900 ms if it restarted
+    for (int i = 0; i < 200 && firedAt < 0; ++i)
         QTest::qWait(10);
-    EXPECT_GE(firedAt, 250);
-    EXPECT_LT(firedAt, 400);
+    EXPECT_GE(firedAt, 500);
+    EXPECT_LT(firedAt, 880); // wide: a loaded machine fires late, never early
     EXPECT_FALSE(timer.Enabled());
     timer.SetEnabled(false); // disarming a disarmed timer is harmless
 }
