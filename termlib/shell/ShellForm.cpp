@@ -13,8 +13,16 @@
 #include <vector>
 
 namespace {
+
 constexpr int kTimerInterval = 50;
-}
+
+// The reply box shows one line of some forty characters and can be neither scrolled nor selected.
+// Laying out a long gathering (a flood brings 50 KB every 50 ms) would stall the window for
+// longer than the gathering took, and the next gathering would be longer still; so the box gets
+// the beginning it can show. A character takes at most two bytes in the code page.
+constexpr int kReplyBoxCharacters = 256;
+
+} // namespace
 
 std::string ChunkText(const char* buffer, std::size_t size) {
     std::string text;
@@ -150,7 +158,9 @@ void TShellForm::Button2Click() {
 
 void TShellForm::Button3Click() {
     Timer1->SetEnabled(false);
-    Edit2->setText(QString::fromStdString(FromAnsi(ReceivedText)));
+    const std::string_view shown =
+        std::string_view(ReceivedText).substr(0, 2 * kReplyBoxCharacters);
+    Edit2->setText(QString::fromStdString(FromAnsi(shown)).left(kReplyBoxCharacters));
     Edit2->setCursorPosition(0);
     ReceivedText.clear();
 }

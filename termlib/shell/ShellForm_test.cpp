@@ -207,6 +207,18 @@ TEST_F(Shell, ChunksBeforeTheDisplayShowTogetherAndALaterOneAlone) {
     EXPECT_EQ(form->Edit2->text(), "late#");
 }
 
+TEST_F(Shell, TheReplyBoxGetsTheBeginningOfALongGathering) {
+    std::string kana;
+    for (int i = 0; i < 300; ++i)
+        kana += "\x83\x41"; // ア
+    form->ReceivedText = "+" + kana;
+    form->Button3Click();
+    EXPECT_EQ(form->Edit2->text(), "+" + QString(255, QChar(u'ア')));
+    form->ReceivedText = "short#";
+    form->Button3Click();
+    EXPECT_EQ(form->Edit2->text(), "short#");
+}
+
 TEST_F(Shell, ASendWithNoReplyEmptiesTheReplyBox) {
     Start();
     form->Edit2->setText("old reply");

@@ -1,0 +1,77 @@
+// What the fault tests and the benchmarks need besides the code under test: probes of this
+// process (threads, processor time, resident memory) and a far end that floods a line.
+#pragma once
+
+#include "PtyPair.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+
+// Threads of this process.
+int ThreadCount();
+// Whether a thread of process `pid` (0: this one) carries this name.
+bool ThreadNamed(const std::string& name, pid_t pid = 0);
+// The id of the first thread of process `pid` (0: this one) with this name, or -1.
+pid_t ThreadId(const std::string& name, pid_t pid = 0);
+// A "Key:   value" line of /proc/<pid>[/task/<tid>]/status as a number, or -1 when missing.
+long StatusField(const std::string& key, pid_t pid = 0, pid_t tid = 0);
+// Processor time this process has used so far, all threads.
+double CpuSeconds();
+
+// Waits, without running any event loop, until `pred` holds; false when `limit` passed first.
+template <typename Pred>
+bool Eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+enum class FloodBytes {
+    Printable, // ASCII letters, digits and '#'
+    Random,    // zeros, 0x80-0xFF, Shift JIS lead bytes (often last in a piece), ASCII
+};
+
+// `size` bytes of that kind.
+std::string FloodPiece(FloodBytes kind, std::size_t size, std::mt19937& random);
+
+// A thread at the far end writing to the line at a steady rate until stopped. When the line
+// cannot take more (nobody reads), it waits; a backlog of more than 100 ms is dropped, so the rate
+// is what is offered, and Written() is what the line actually took.
+class Flood {
+public:
+    Flood(PtyPair& line, double bytesPerSecond, FloodBytes kind, unsigned seed, bool keep = false);
+    ~Flood();
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+    // Ends the thread; the line stays as it is.
+    void Stop();
+    // The thread itself hangs the line up (PtyPair::HangUp) and ends, so the descriptor is never
+    // closed under a write. Returns once it has.
+    void HangUp();
+    std::uint64_t Written() const { return written_.load(); }
+    // Everything the line took, in order; only when made with keep = true.
+    std::string Sent() const;
+
+private:
+    void Run(double bytesPerSecond, FloodBytes kind, unsigned seed);
+
+    PtyPair& line_;
+    bool keep_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> hangUp_{false};
+    std::atomic<std::uint64_t> written_{0};
+    mutable std::mutex mutex_;
+    std::string sent_;
+    std::thread thread_;
+};

@@ -1,0 +1,124 @@
+// The far end hanging up (an adapter pulled out, a serial server gone) at three moments: the tool
+// goes on, nothing spins, the next send reports the failure once, and the window closes cleanly.
+#include "WindowKit.h"
+
+#include <sys/ioctl.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const char kIoError[] = "入出力エラー ErrorCode = ";
+
+enum class Moment { Idle, ReplyArriving, WriteUnderWay };
+
+std::string Name(Moment moment) {
+    switch (moment) {
+    case Moment::Idle:
+        return "Idle";
+    case Moment::ReplyArriving:
+        return "ReplyArriving";
+    case Moment::WriteUnderWay:
+        return "WriteUnderWay";
+    }
+    return "?";
+}
+
+void PrintTo(Moment moment, std::ostream* os) {
+    *os << Name(moment);
+}
+
+struct Unplug : WindowFault, ::testing::WithParamInterface<Moment> {
+    // Hangs up once the far end's input has stopped growing: the line is full and the send step
+    // is blocked in its write.
+    void HangUpWhenTheLineIsFull() {
+        int last = -1;
+        auto steadySince = std::chrono::steady_clock::now();
+        const auto giveUp = steadySince + 10s; // then the test fails on what was reported
+        while (std::chrono::steady_clock::now() < giveUp) {
+            int waiting = 0;
+            ioctl(line.Master(), FIONREAD, &waiting);
+            const auto now = std::chrono::steady_clock::now();
+            if (waiting != last) {
+                last = waiting;
+                steadySince = now;
+            } else if (waiting > 0 && now - steadySince > 100ms) {
+                break;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        line.HangUp();
+    }
+
+    // Clicks the send button with a full-size command until a click reports something.
+    void SendUntilReported() {
+        form->Edit1->setText(QString(4096, 'x'));
+        for (int i = 0; i < 500 && reports.empty(); ++i)
+            QTest::mouseClick(form->Button2, Qt::LeftButton);
+    }
+};
+
+} // namespace
+
+TEST_P(Unplug, ToolGoesOnAndReportsTheNextSendOnce) {
+    MakeWindow();
+    const Resources before = ResourcesBesides(line);
+    Start();
+    ASSERT_TRUE(WaitFor([] { return ThreadNamed("CommWatch"); }));
+
+    switch (GetParam()) {
+    case Moment::Idle:
+        QTest::qWait(50);
+        line.HangUp();
+        break;
+    case Moment::ReplyArriving: {
+        Flood reply(line, 200e3, FloodBytes::Printable, 7);
+        ASSERT_TRUE(WaitFor([&] { return form->Edit2->text().size() > 100; }));
+        reply.HangUp();
+        break;
+    }
+    case Moment::WriteUnderWay: {
+        std::thread far([this] { HangUpWhenTheLineIsFull(); });
+        SendUntilReported();
+        far.join();
+        // The write that was under way is the one reported, with the code for a line that
+        // failed during the transfer.
+        EXPECT_EQ(reports, std::vector<std::string>{std::string(kIoError) + "-5"});
+        break;
+    }
+    }
+    // The watcher has ended, and nothing else keeps the processor busy.
+    EXPECT_TRUE(WaitFor([] { return !ThreadNamed("CommWatch"); }));
+    QTest::qWait(100);
+    // A read cut off by the hang-up is the receive step's own failure, reported by the watcher.
+    if (GetParam() == Moment::ReplyArriving) {
+        EXPECT_EQ(ReportsStartingWith(kIoError), static_cast<int>(reports.size()));
+    }
+    const std::size_t reportedBefore = reports.size();
+    const double cpu = CpuSeconds();
+    QTest::qWait(1000);
+    EXPECT_LT(CpuSeconds() - cpu, 0.3) << "processor seconds in one idle second";
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(reports.size(), reportedBefore);
+
+    // The next send reports the failed line once, not once every timer period.
+    form->QueueCommand("#:GR#");
+    QTest::qWait(400);
+    ASSERT_EQ(reports.size(), reportedBefore + 1);
+    EXPECT_EQ(reports.back().rfind(kIoError, 0), 0u) << reports.back();
+    EXPECT_FALSE(form->Timer2->Enabled());
+    EXPECT_EQ(form->Edit1->text(), "#:GR#");
+
+    // Closing is clean: the port closes, nothing is reported, nothing is left behind.
+    form->close();
+    EXPECT_FALSE(form->Comm1.IsOpen());
+    QTest::qWait(100);
+    form.reset();
+    EXPECT_EQ(reports.size(), reportedBefore + 1);
+    EXPECT_EQ(ResourcesBesides(line), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Unplug,
+                         ::testing::Values(Moment::Idle, Moment::ReplyArriving,
+                                           Moment::WriteUnderWay),
+                         [](const auto& info) { return Name(info.param); });
