@@ -4,6 +4,7 @@
 #include "Fonts.h"
 #include "JogPad.h"
 #include "SharedCommands.h"
+#include "SlewRateGroup.h"
 
 #include <QFontMetrics>
 
@@ -24,10 +25,6 @@ const TShellLayout kLayout = {
 };
 
 const TCommandButtonRow kButtons[] = {
-    {"Button54", ":RS#", {8, 24, 49, 17}, shared::kSlewFastest},
-    {"Button55", ":RM#", {8, 48, 49, 17}, shared::kSlewFind},
-    {"Button56", ":RC#", {8, 72, 49, 17}, shared::kSlewCentre},
-    {"Button57", ":RG#", {8, 96, 49, 17}, shared::kSlewGuide},
     {"Button8", ":/KY0#", {8, 128, 49, 17}, shared::kKeyNormal},
     {"Button9", ":/KY1#", {8, 144, 49, 17}, shared::kKeyAlternate},
     {"Button59", ":*V#", {8, 288, 49, 17}, shared::kVersion},
@@ -37,12 +34,7 @@ const TCommandButtonRow kButtons[] = {
 };
 
 const TLabelRow kLabels[] = {
-    {"Label5", shared::kSlewRateHeading, {8, 0}},
     {"Label6", "QIRA MV-30 バックラッシュ補正機能   フルステップ・パルス", {192, 0}},
-    {"Label57", shared::kSlewFastestLabel, {64, 24}},
-    {"Label58", shared::kSlewFindLabel, {64, 48}},
-    {"Label59", shared::kSlewCentreLabel, {64, 72}},
-    {"Label60", shared::kSlewGuideLabel, {64, 96}},
     {"Label15", shared::kKeyNormalLabel, {64, 128}},
     {"Label14", shared::kKeyAlternateLabel, {64, 144}},
     {"Label62", shared::kVersionLabel, {64, 288}},
@@ -96,6 +88,7 @@ void ShowAmount(const TScrollBar* bar, TLabel* decimal, TLabel* hex) {
 } // namespace
 
 TForm1::TForm1() : TShellForm(kLayout) {
+    MakeSlewRateGroup(*this, Panel1);
     MakeCommandButtons(*this, Panel1, kButtons);
     MakeJogPad(*this, Panel1,
                {.Up = {64, 176}, .Down = {64, 240}, .Left = {8, 208}, .Right = {120, 208}});

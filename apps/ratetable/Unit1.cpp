@@ -3,6 +3,7 @@
 #include "CommandRows.h"
 #include "JogPad.h"
 #include "SharedCommands.h"
+#include "SlewRateGroup.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ const TShellLayout kLayout = {
 };
 
 const TCommandButtonRow kButtons[] = {
-    {"Button54", ":RS#", {8, 24, 49, 17}, shared::kSlewFastest},
-    {"Button55", ":RM#", {8, 48, 49, 17}, shared::kSlewFind},
-    {"Button56", ":RC#", {8, 72, 49, 17}, shared::kSlewCentre},
-    {"Button57", ":RG#", {8, 96, 49, 17}, shared::kSlewGuide},
     {"Button59", ":*V#", {8, 312, 49, 17}, shared::kVersion},
     // Which table number is in force, without digits.
     {"Button60", "赤経", {488, 248, 65, 25}, "#:&HSR#"},
@@ -33,11 +30,6 @@ const TCommandButtonRow kButtons[] = {
 };
 
 const TLabelRow kLabels[] = {
-    {"Label5", shared::kSlewRateHeading, {8, 0}},
-    {"Label57", shared::kSlewFastestLabel, {64, 24}},
-    {"Label58", shared::kSlewFindLabel, {64, 48}},
-    {"Label59", shared::kSlewCentreLabel, {64, 72}},
-    {"Label60", shared::kSlewGuideLabel, {64, 96}},
     {"Label62", shared::kVersionLabel, {64, 312}},
     {"Label63", "最高速スピード番号を確認する", {488, 232}},
     {"Label61", shared::kSaveLabel, {488, 304}},
@@ -97,6 +89,7 @@ QString SpeedTableCommand(const char* code, int number) {
 TForm1::TForm1() : TShellForm(kLayout) {
     Label6 = new TLabel(this, "Label6", "MV-70 スピードテーブル", {224, 104});
     Label70 = new TLabel(this, "Label70", "番号は10進数です", {368, 104});
+    MakeSlewRateGroup(*this, Panel1);
     MakeLabels(Panel1, kLabels);
     MakeCommandButtons(*this, Panel1, kButtons);
     MakeJogPad(*this, Panel1, kJogPad);

@@ -138,24 +138,13 @@ TEST_F(Sitesetup, EverythingVisibleShowsWithinThePanel) {
 
 TEST_F(Sitesetup, HiddenButtonsAreOutOfSightAndTakeNoInputBeforeStart) {
     ActivateWindow();
-    for (const char* name : {"Button36", "Button37", "Button38"}) {
-        auto* hidden = form->findChild<QPushButton*>(name);
-        ASSERT_NE(hidden, nullptr);
-        EXPECT_TRUE(hidden->visibleRegion().isEmpty()) << name;
-        QTest::keyClick(hidden, Qt::Key_Space);
-        EXPECT_EQ(TakeQueued(*form), "") << name;
-    }
-    for (const char* name : {"Label15", "Label16", "Label27"})
-        EXPECT_TRUE(form->findChild<QLabel*>(name)->visibleRegion().isEmpty()) << name;
-    EXPECT_TRUE(TabAndPress(*form, {"Button36", "Button37", "Button38"}).empty());
+    ExpectHiddenPowerDownButtonsInert(*form);
 }
 
 TEST_F(Sitesetup, HiddenButtonsAreReachedWithTabAndSendFromTheKeyboard) {
     Start();
     ActivateWindow();
-    const std::map<QString, QString> expected = {
-        {"Button36", "#:/PD1#"}, {"Button37", "#:/PD0#"}, {"Button38", "#:/PD#"}};
-    EXPECT_EQ(TabAndPress(*form, {"Button36", "Button37", "Button38"}), expected);
+    ExpectHiddenPowerDownButtonsSend(*form);
 }
 
 TEST_F(Sitesetup, CommandsReachTheLine) {

@@ -1,6 +1,8 @@
 #include "ShellTestKit.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -54,4 +56,26 @@ std::map<QString, QString> TabAndPress(TShellForm& form, const std::set<QString>
         }
     }
     return queued;
+}
+
+void ExpectHiddenPowerDownButtonsInert(TShellForm& form) {
+    for (const char* name : {"Button36", "Button37", "Button38"}) {
+        auto* hidden = form.findChild<QPushButton*>(name);
+        ASSERT_NE(hidden, nullptr) << name;
+        EXPECT_TRUE(hidden->visibleRegion().isEmpty()) << name;
+        QTest::keyClick(hidden, Qt::Key_Space);
+        EXPECT_EQ(TakeQueued(form), "") << name;
+    }
+    for (const char* name : {"Label15", "Label16", "Label27"}) {
+        auto* label = form.findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_TRUE(label->visibleRegion().isEmpty()) << name;
+    }
+    EXPECT_TRUE(TabAndPress(form, {"Button36", "Button37", "Button38"}).empty());
+}
+
+void ExpectHiddenPowerDownButtonsSend(TShellForm& form) {
+    const std::map<QString, QString> expected = {
+        {"Button36", "#:/PD1#"}, {"Button37", "#:/PD0#"}, {"Button38", "#:/PD#"}};
+    EXPECT_EQ(TabAndPress(form, {"Button36", "Button37", "Button38"}), expected);
 }

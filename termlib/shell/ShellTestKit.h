@@ -34,6 +34,12 @@ QString TakeQueued(TShellForm& form);
 // each control named in `names` when it has the focus. Returns what each of them queued.
 std::map<QString, QString> TabAndPress(TShellForm& form, const std::set<QString>& names);
 
+// The declination power-down buttons that two tools keep out of sight left of their panels.
+// Before START: never seen, silent when pressed, never reached with Tab.
+void ExpectHiddenPowerDownButtonsInert(TShellForm& form);
+// After START: each is reached with Tab and sends its command from the keyboard.
+void ExpectHiddenPowerDownButtonsSend(TShellForm& form);
+
 // A tool's window, shown offscreen, with a pseudo-terminal as COM1 and error reports collected in
 // `reports` instead of shown in boxes.
 template <typename Form> struct ToolWindowTest : ::testing::Test {
