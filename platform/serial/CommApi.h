@@ -6,6 +6,8 @@
 // /dev/ttyS1,
 // ... A value "tcp:HOST:PORT" opens a TCP connection instead, for a mount behind a serial server:
 // raw bytes both ways, line settings accepted and ignored, the peer closing counts as an unplug.
+// The name lookup and the connect together give up after 3 s (kTcpConnectLimitMs): plenty for a
+// server on the local network, and START waits for it.
 // Nothing else can be opened.
 //
 // Opening is exclusive, for root too: TIOCEXCL alone does not stop root, so a non-blocking flock()
@@ -24,8 +26,13 @@
 // port's time-outs. A time-out completes a transfer successfully with fewer bytes, as on Windows.
 //
 // Failure. Each failing call returns FALSE (or INVALID_HANDLE_VALUE / nullptr) and sets the
-// thread's GetLastError. A device that goes away (adapter unplugged, peer hung up) makes
-// WaitCommEvent fail and transfers fail with ERROR_DEVICE_REMOVED; nothing spins on a dead line.
+// thread's GetLastError. A device that goes away (adapter unplugged, peer hung up or closed,
+// connection reset) makes WaitCommEvent fail and transfers fail with ERROR_DEVICE_REMOVED; once
+// any call has seen it, every later ReadFile and WriteFile on the port fails so at its start,
+// so nothing is taken by a line that cannot carry it and nothing spins on a dead line.
+//
+// Queue counts. ClearCommError counts at most the input queue size given to SetupComm: like a
+// driver's queue, the rest waits until the first part has been read.
 #pragma once
 
 #include <cstdint>
@@ -227,10 +234,12 @@ BOOL PurgeComm(HANDLE port, DWORD flags);
 BOOL SetCommTimeouts(HANDLE port, COMMTIMEOUTS* timeouts);
 BOOL GetCommTimeouts(HANDLE port, COMMTIMEOUTS* timeouts);
 
-// The whole line configuration. SetCommState refuses the record as a whole (FALSE,
-// ERROR_INVALID_PARAMETER, line unchanged) when it asks for what Linux drivers cannot do:
-// 4 data bits, 1.5 stop bits, DSR flow control, DTR handshake, a speed termios has no constant for,
-// or RTS toggle on a driver without RS-485 support.
+// The whole line configuration. GetCommState gives the speed the line really runs at, also one
+// termios has no constant for, and 0 on a TCP line, which has none. SetCommState refuses the
+// record as a whole (FALSE, ERROR_INVALID_PARAMETER, line unchanged) when it asks for what Linux
+// drivers cannot do: 4 data bits, 1.5 stop bits, DSR flow control, DTR handshake, a speed termios
+// has no constant for (unless it is the line's current speed, which is then kept), or RTS toggle
+// on a driver without RS-485 support.
 BOOL GetCommState(HANDLE port, DCB* dcb);
 BOOL SetCommState(HANDLE port, DCB* dcb);
 

@@ -223,6 +223,7 @@ TEST(TcpLine, CarriesBytesAndTreatsPeerCloseAsUnplug) {
     server.peer = -1;
     EXPECT_FALSE(WaitCommEvent(port, &events, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_DEVICE_REMOVED);
-    EXPECT_FALSE(WriteFile(port, "x", 1, &done, &ov) && WriteFile(port, "x", 1, &done, &ov));
+    EXPECT_FALSE(WriteFile(port, "x", 1, &done, &ov)); // not taken by a connection that is gone
+    EXPECT_EQ(GetLastError(), ERROR_DEVICE_REMOVED);
     CloseHandle(port);
 }

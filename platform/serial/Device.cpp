@@ -20,8 +20,6 @@
 namespace commapi {
 namespace {
 
-constexpr int kConnectTimeoutMs = 5000;
-
 // "COM3" -> 3; 0 when the name is not a COM name.
 int ComNumber(const char* name) {
     if (std::strncmp(name, "COM", 3) != 0 || name[3] == '\0')
@@ -33,60 +31,6 @@ int ComNumber(const char* name) {
         n = n * 10 + (*p - '0');
     }
     return n;
-}
-
-int ConnectTcp(const std::string& target) {
-    // target is "HOST:PORT"; the last colon splits, so "[::1]:7000" style is not needed for IPv4.
-    auto colon = target.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == target.size()) {
-        errno = EINVAL;
-        return -1;
-    }
-    std::string host = target.substr(0, colon);
-    std::string service = target.substr(colon + 1);
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) {
-        errno = ENOENT;
-        return -1;
-    }
-    int fd = -1;
-    int lastErrno = ECONNREFUSED;
-    for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
-        fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) {
-            lastErrno = errno;
-            continue;
-        }
-        // Non-blocking connect with a bound, so an unreachable server does not freeze START.
-        int error = connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
-        if (error == EINPROGRESS) {
-            pollfd p{fd, POLLOUT, 0};
-            error = ETIMEDOUT;
-            if (poll(&p, 1, kConnectTimeoutMs) > 0) {
-                socklen_t len = sizeof error;
-                getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
-            }
-        }
-        if (error != 0) {
-            lastErrno = error;
-            close(fd);
-            fd = -1;
-        }
-    }
-    freeaddrinfo(found);
-    if (fd < 0) {
-        errno = lastErrno;
-        return -1;
-    }
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one); // commands are a few bytes each
-    return fd;
 }
 
 int OpenTty(const std::string& path) {

@@ -126,7 +126,7 @@ BOOL WaitCommEvent(HANDLE handle, DWORD* events, OVERLAPPED* overlapped) {
         DWORD found = SampleEvents(*port, mask);
         Input input = CheckInput(*port, revents);
         if (input == Input::Gone)
-            return Fail(ERROR_DEVICE_REMOVED);
+            return FailGone(*port);
         if (input == Input::Fresh && (mask & EV_RXCHAR) != 0)
             found |= EV_RXCHAR;
         if (found != 0) {
@@ -150,8 +150,8 @@ BOOL WaitCommEvent(HANDLE handle, DWORD* events, OVERLAPPED* overlapped) {
             DrainWake(*port);
         revents = fds[1].revents;
         if (revents & (POLLERR | POLLNVAL))
-            return Fail(ERROR_DEVICE_REMOVED);
+            return FailGone(*port);
         if ((revents & (POLLHUP | POLLRDHUP)) && input == Input::Stale)
-            return Fail(ERROR_DEVICE_REMOVED);
+            return FailGone(*port);
     }
 }

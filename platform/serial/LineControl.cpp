@@ -40,6 +40,12 @@ void DrainSocket(const Port& port) {
     }
 }
 
+// The line's own speed, also one termios has no constant for.
+DWORD SpeedOf(const Port& port, const termios& t) {
+    const DWORD speed = LineSpeed(port.fd);
+    return speed != 0 ? speed : SpeedValue(cfgetospeed(&t));
+}
+
 bool SetRs485(const Port& port, bool toggle) {
     serial_rs485 rs{};
     if (ioctl(port.fd, TIOCGRS485, &rs) != 0)
@@ -121,6 +127,9 @@ BOOL GetCommState(HANDLE handle, DCB* dcb) {
         if (tcgetattr(port->fd, &t) != 0)
             return FailWithErrno();
         ReadDcb(t, current);
+        current.BaudRate = SpeedOf(*port, t);
+    } else {
+        current.BaudRate = 0; // a TCP line has no speed of its own: the server's applies
     }
     *dcb = current;
     dcb->DCBlength = length;
@@ -139,7 +148,7 @@ BOOL SetCommState(HANDLE handle, DCB* dcb) {
         return FailWithErrno();
     // A TCP line has no framing of its own, but a record termios could not express is still
     // refused, so a setting behaves the same whichever way the line runs.
-    if (!ApplyDcb(*dcb, t))
+    if (!ApplyDcb(*dcb, t, port->socket ? 0 : SpeedOf(*port, t)))
         return Fail(ERROR_INVALID_PARAMETER);
     if (!port->socket) {
         bool toggle = DcbRtsControl(*dcb) == RTS_CONTROL_TOGGLE;
@@ -187,8 +196,10 @@ BOOL ClearCommError(HANDLE handle, DWORD* errors, COMSTAT* status) {
     if (!port)
         return FALSE;
     DWORD flags = 0;
+    DWORD inQueue = 0;
     {
         std::lock_guard lock(port->mutex);
+        inQueue = port->inQueue;
         Port::Counts now = ReadCounts(*port);
         const Port::Counts& then = port->clearedCounts;
         if (now.known && then.known) {
@@ -213,7 +224,12 @@ BOOL ClearCommError(HANDLE handle, DWORD* errors, COMSTAT* status) {
         *status = COMSTAT{};
         if (ioctl(port->fd, FIONREAD, &in) != 0 || ioctl(port->fd, TIOCOUTQ, &out) != 0)
             return FailWithErrno();
+        // A driver's input queue never holds more than its size, and callers rely on that (the
+        // receive notification carries 16 bits). A socket or a tty buffer can hold far more; the
+        // rest is counted once the first part has been read.
         status->cbInQue = static_cast<DWORD>(in);
+        if (inQueue > 0 && status->cbInQue > inQueue)
+            status->cbInQue = inQueue;
         status->cbOutQue = static_cast<DWORD>(out);
     }
     return TRUE;

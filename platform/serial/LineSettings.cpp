@@ -31,9 +31,10 @@ DWORD SpeedValue(speed_t constant) {
     return 0;
 }
 
-bool ApplyDcb(const DCB& dcb, termios& t) {
-    speed_t speed = SpeedConstant(dcb.BaudRate);
-    if (speed == B0)
+bool ApplyDcb(const DCB& dcb, termios& t, DWORD currentSpeed) {
+    const bool keepSpeed = dcb.BaudRate == currentSpeed;
+    const speed_t speed = SpeedConstant(dcb.BaudRate);
+    if (speed == B0 && !keepSpeed)
         return false;
     tcflag_t size;
     switch (dcb.ByteSize) {
@@ -60,8 +61,10 @@ bool ApplyDcb(const DCB& dcb, termios& t) {
         return false; // Linux has no DSR/DTR flow control
 
     termios n = t;
-    cfsetispeed(&n, speed);
-    cfsetospeed(&n, speed);
+    if (!keepSpeed) {
+        cfsetispeed(&n, speed);
+        cfsetospeed(&n, speed);
+    }
     n.c_cflag = (n.c_cflag & ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS)) | size;
     switch (dcb.Parity) {
     case ODDPARITY:

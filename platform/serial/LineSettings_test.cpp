@@ -46,7 +46,7 @@ TEST(LineSettings, FramingReachesTheControlFlags) {
     };
     for (const Case& c : cases) {
         termios t = Raw();
-        ASSERT_TRUE(ApplyDcb(c.dcb, t)) << c.dcb.BaudRate;
+        ASSERT_TRUE(ApplyDcb(c.dcb, t, 0)) << c.dcb.BaudRate;
         EXPECT_EQ(cfgetospeed(&t), c.speed);
         EXPECT_EQ(cfgetispeed(&t), c.speed);
         EXPECT_EQ(t.c_cflag & c.set, c.set) << int(c.dcb.ByteSize) << int(c.dcb.Parity);
@@ -70,19 +70,19 @@ TEST(LineSettings, FlowControlGoesWhereTheDriverLooks) {
     termios t = Raw();
     DCB rtsCts = Record(9600, 8, NOPARITY, ONESTOPBIT, DCB_fBinary | DCB_fOutxCtsFlow);
     SetDcbRtsControl(rtsCts, RTS_CONTROL_HANDSHAKE);
-    ASSERT_TRUE(ApplyDcb(rtsCts, t));
+    ASSERT_TRUE(ApplyDcb(rtsCts, t, 9600));
     EXPECT_NE(t.c_cflag & CRTSCTS, 0u); // a control flag, not an input flag
     EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
 
     DCB xon = Record(9600, 8, NOPARITY, ONESTOPBIT, DCB_fBinary | DCB_fOutX | DCB_fInX);
-    ASSERT_TRUE(ApplyDcb(xon, t));
+    ASSERT_TRUE(ApplyDcb(xon, t, 9600));
     EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
     EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), tcflag_t(IXON | IXOFF));
     EXPECT_EQ(t.c_cc[VSTART], 0x11);
     EXPECT_EQ(t.c_cc[VSTOP], 0x13);
 
     DCB none = Record(9600, 8, NOPARITY, ONESTOPBIT, DCB_fBinary | DCB_fParity);
-    ASSERT_TRUE(ApplyDcb(none, t));
+    ASSERT_TRUE(ApplyDcb(none, t, 9600));
     EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
     EXPECT_EQ(t.c_iflag & (IXON | IXOFF | INPCK), 0u); // nothing to check without parity
 }
@@ -105,8 +105,22 @@ TEST(LineSettings, WhatTheDriverCannotDoIsRefusedWhole) {
         termios t = Raw();
         cfsetospeed(&t, B4800);
         const termios before = t;
-        EXPECT_FALSE(ApplyDcb(d, t)) << d.BaudRate << " " << int(d.ByteSize);
+        EXPECT_FALSE(ApplyDcb(d, t, 4800)) << d.BaudRate << " " << int(d.ByteSize);
         EXPECT_EQ(cfgetospeed(&t), cfgetospeed(&before));
         EXPECT_EQ(t.c_cflag, before.c_cflag);
     }
+}
+
+TEST(LineSettings, TheSpeedTheLineRunsAtIsKeptEvenWithoutAConstant) {
+    // Read back from a line another program set to 1,000,000 bit/s, changed in one field and
+    // written back: the speed stays as the line has it and the change goes through.
+    termios t = Raw();
+    t.c_cflag |= CRTSCTS;
+    const speed_t before = cfgetospeed(&t);
+    const DCB noHandshake = Record(1'000'000, 8, NOPARITY, ONESTOPBIT);
+    ASSERT_TRUE(ApplyDcb(noHandshake, t, 1'000'000));
+    EXPECT_EQ(cfgetospeed(&t), before);
+    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+    // Asked for by itself, a speed without a constant is still refused.
+    EXPECT_FALSE(ApplyDcb(Record(1'000'000, 8, NOPARITY, ONESTOPBIT), t, 9600));
 }

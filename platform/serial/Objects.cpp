@@ -125,6 +125,26 @@ BOOL Fail(DWORD error) {
     return FALSE;
 }
 
+BOOL FailGone(Port& port) {
+    port.gone.store(true);
+    return Fail(ERROR_DEVICE_REMOVED);
+}
+
+bool IsLineGoneErrno(int error) {
+    switch (error) {
+    case EIO:    // a hung-up terminal, an adapter being removed
+    case ENXIO:  // the device behind the node is gone
+    case ENODEV: // likewise, from some USB serial drivers
+    case EPIPE:
+    case ECONNRESET:
+    case ESHUTDOWN:
+    case ENOTCONN:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void SignalEvent(HANDLE handle) {
     if (auto event = std::dynamic_pointer_cast<Event>(Find(handle))) {
         std::lock_guard lock(event->mutex);

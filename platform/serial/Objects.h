@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace commapi {
 
@@ -36,6 +37,9 @@ struct Port : Object {
     std::atomic<std::uint64_t> reads{0};      // bumped by every read and purge, for EV_RXCHAR
     std::atomic<std::uint64_t> aborts{0};     // bumped by PurgeComm with an ABORT flag
     std::atomic<bool> wroteSinceEmpty{false}; // for EV_TXEMPTY
+    // Set once the line is known to be gone (hang-up, end of file, reset, device removed): every
+    // later transfer fails at its start, so no command is taken by a line that cannot carry it.
+    std::atomic<bool> gone{false};
 
     std::mutex mutex; // guards what follows
     DCB settings{};   // the parts of the record termios does not hold
@@ -66,9 +70,18 @@ DWORD ErrorFromErrno(int error);
 // Sets the thread's last error from errno and returns FALSE, for the common failure path.
 BOOL FailWithErrno();
 BOOL Fail(DWORD error);
+// Marks the line gone and fails with ERROR_DEVICE_REMOVED.
+BOOL FailGone(Port& port);
+// Whether errno, after a transfer on an open line, means the line itself has gone away.
+bool IsLineGoneErrno(int error);
 
 void SignalEvent(HANDLE event);
 std::int64_t NowMs(); // steady clock
+
+// Connects to "HOST:PORT" (a serial server), name lookup and connect together within
+// kTcpConnectLimitMs; the descriptor, or -1 with errno set (ETIMEDOUT when the time ran out).
+constexpr int kTcpConnectLimitMs = 3000;
+int ConnectTcp(const std::string& target);
 
 // Opens the device a "COMn" name stands for; returns the port or nullptr with the last error set.
 std::shared_ptr<Port> OpenDevice(const char* name);

@@ -14,7 +14,8 @@ namespace {
 // While a transfer is pending, PurgeComm's abort is noticed within this period.
 constexpr int kAbortCheckMs = 200;
 
-// Moves bytes without blocking. False on failure, with the last error set.
+// Moves bytes without blocking. False on failure, with the last error set; a failure that means
+// the line is gone marks the port so.
 bool Progress(Port& port, OVERLAPPED& ov) {
     char* buffer = static_cast<char*>(ov.pendingBuffer);
     while (ov.InternalHigh < ov.pendingCount) {
@@ -32,15 +33,28 @@ bool Progress(Port& port, OVERLAPPED& ov) {
                 port.reads.fetch_add(1);
             continue;
         }
-        if (n == 0 && !ov.pendingWrite)
-            return Fail(ERROR_DEVICE_REMOVED) != FALSE; // end of file on a line: it is gone
+        if (n == 0 && !ov.pendingWrite) { // end of file on a line: it is gone
+            FailGone(port);
+            return false;
+        }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return true;
-        return FailWithErrno() != FALSE;
+        if (IsLineGoneErrno(errno))
+            FailGone(port);
+        else
+            FailWithErrno();
+        return false;
     }
     return true;
+}
+
+// A TCP peer that has closed its side still lets send() succeed once; the bytes would vanish
+// with the connection. Its close (or a reset) is visible without reading, so check before writing.
+bool PeerClosed(const Port& port) {
+    pollfd p{port.fd, POLLRDHUP, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 bool Complete(const OVERLAPPED& ov) {
@@ -89,6 +103,10 @@ BOOL Start(HANDLE handle, void* buffer, DWORD count, DWORD* done, OVERLAPPED* ov
     ov.pendingDeadline = total > 0 ? NowMs() + total : -1;
     ov.pendingAbortCount = port->aborts.load();
 
+    if (port->gone.load() || (write && port->socket && PeerClosed(*port))) {
+        FailGone(*port);
+        return Finish(ov, ERROR_DEVICE_REMOVED, done);
+    }
     if (!Progress(*port, ov))
         return Finish(ov, GetLastError(), done);
     if (write && ov.InternalHigh > 0)
@@ -156,6 +174,7 @@ BOOL GetOverlappedResult(HANDLE handle, OVERLAPPED* overlapped, DWORD* done, BOO
             // Give Progress one more go so bytes still buffered are not lost, then stop.
             if (Progress(*port, ov) && Complete(ov))
                 return Finish(ov, ERROR_SUCCESS, done);
+            FailGone(*port);
             return Finish(ov, ERROR_DEVICE_REMOVED, done);
         }
     }
