@@ -1,6 +1,7 @@
 #include "Comm.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,8 @@ constexpr auto kRoomPollPause = std::chrono::milliseconds(2);
 // The wait for room gives up after the time the whole queue needs at the line speed (ten bits a
 // byte) plus this margin.
 constexpr std::int64_t kRoomMarginMs = 1000;
+// A line without a speed of its own (a TCP connection) gives up after this fixed time.
+constexpr std::int64_t kRoomWithoutSpeedMs = 2000;
 
 } // namespace
 
@@ -80,7 +83,9 @@ void TComm::ApplySetting(Setting which) {
         ApplyFlowControls(dcb_, flowControls_);
         break;
     case Setting::XoffLimit:
-        dcb_.XoffLim = static_cast<WORD>(inQueueSize_ - receiveNotifySize_); // wraps in 16 bits
+        // Wraps in 16 bits; unsigned, so no value of ReceiveNotifySize can overflow.
+        dcb_.XoffLim = static_cast<WORD>(std::uint32_t{inQueueSize_} -
+                                         static_cast<std::uint32_t>(receiveNotifySize_));
         break;
     case Setting::XonLimit:
         dcb_.XonLim = static_cast<WORD>(sendNotifySize_);
@@ -199,19 +204,32 @@ void TComm::Close() {
     readRecord_.hEvent = writeRecord_.hEvent = nullptr;
 }
 
+// How long the wait for room may take: the time the whole queue needs at the speed the line
+// really runs at (a refused speed setting leaves another), plus a margin.
+std::chrono::milliseconds TComm::RoomWaitLimit() {
+    DCB line{};
+    line.DCBlength = sizeof(DCB);
+    GetCommState(handle_, &line);
+    if (line.BaudRate == 0)
+        return std::chrono::milliseconds(kRoomWithoutSpeedMs);
+    return std::chrono::milliseconds(std::int64_t{outQueueSize_} * 10000 / line.BaudRate +
+                                     kRoomMarginMs);
+}
+
 void TComm::WaitForRoom(std::size_t Count) {
-    const std::int32_t speed = baudRate_ == -1 ? baudRateUserDefined_ : baudRate_;
-    const std::int64_t drainMs = speed > 0 ? std::int64_t{outQueueSize_} * 10000 / speed : 0;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(drainMs + kRoomMarginMs);
+    std::optional<std::chrono::steady_clock::time_point> deadline;
     for (;;) {
         DWORD errors = 0;
         COMSTAT status{};
         ClearCommError(handle_, &errors, &status);
         if (status.cbOutQue <= outQueueSize_ && outQueueSize_ - status.cbOutQue >= Count)
             return;
-        // A stuck queue (a handshake line held off, a wedged driver) must not hang the window.
-        if (std::chrono::steady_clock::now() >= deadline)
+        // A stuck queue (a handshake line held off, a wedged driver, a server that does not
+        // read) must not hang the window.
+        const auto now = std::chrono::steady_clock::now();
+        if (!deadline)
+            deadline = now + RoomWaitLimit();
+        else if (now >= *deadline)
             throw ECommReadWriteError(ctfQueueStuck);
         std::this_thread::sleep_for(kRoomPollPause);
     }
@@ -223,9 +241,13 @@ void TComm::Transfer(void* Buffer, std::size_t Count, OVERLAPPED& Record, bool W
     BOOL finished = Write ? WriteFile(handle_, Buffer, count, &done, &Record)
                           : ReadFile(handle_, Buffer, count, &done, &Record);
     if (!finished) {
-        if (GetLastError() != ERROR_IO_PENDING) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_IO_PENDING) {
             DWORD errors = 0;
             ClearCommError(handle_, &errors, nullptr);
+            // A line that is gone has no error flags to give; 0 would read as "no error".
+            if (error == ERROR_DEVICE_REMOVED)
+                throw ECommReadWriteError(ctfLineGone);
             throw ECommReadWriteError(static_cast<std::int32_t>(errors));
         }
         while (!GetOverlappedResult(handle_, &Record, &done, TRUE)) {
@@ -234,7 +256,7 @@ void TComm::Transfer(void* Buffer, std::size_t Count, OVERLAPPED& Record, bool W
             // Returning here as if all went well would lose the command without a word.
             DWORD errors = 0;
             ClearCommError(handle_, &errors, nullptr);
-            throw ECommReadWriteError(ctfFailedUnderWay);
+            throw ECommReadWriteError(ctfLineGone);
         }
     }
     if (Write && done < count)

@@ -17,6 +17,7 @@
 #include "Exception.h"
 #include "Sets.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -67,9 +68,10 @@ public:
 };
 
 enum TCommTransferFailure : std::int32_t {
-    ctfQueueStuck = -4,     // the output queue did not make room for the write in time
-    ctfFailedUnderWay = -5, // the line failed while the transfer was under way (e.g. unplugged)
-    ctfPartialWrite = -6,   // the write time-out passed with only part of the bytes sent
+    ctfQueueStuck = -4,   // the output queue did not make room for the write in time
+    ctfLineGone = -5,     // the line is gone or failed during the transfer (unplugged, hung up,
+                          // the server closed or reset the connection)
+    ctfPartialWrite = -6, // the write time-out passed with only part of the bytes sent
 };
 
 class TCommWatch;
@@ -139,6 +141,7 @@ private:
     void ApplySetting(Setting which);
     void Transfer(void* Buffer, std::size_t Count, OVERLAPPED& Record, bool Write);
     void WaitForRoom(std::size_t Count);
+    std::chrono::milliseconds RoomWaitLimit();
 
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     DCB dcb_{};

@@ -298,7 +298,13 @@ TEST_F(CommOnPty, FarEndHangingUpEndsTheWatcherAndTheNextWriteFails) {
     ASSERT_EQ(ThreadCount(), threads + 1);
     line.HangUp();
     EXPECT_TRUE(Eventually([&] { return ThreadCount() == threads; }));
-    EXPECT_THROW(comm.WriteString("#:GR#"), ECommReadWriteError);
+    // A line that is gone says so, not "error flags 0", which would read as no error at all.
+    try {
+        comm.WriteString("#:GR#");
+        ADD_FAILURE() << "the write went through";
+    } catch (const ECommReadWriteError& e) {
+        EXPECT_EQ(e.ErrorCode, ctfLineGone);
+    }
     EXPECT_TRUE(Reports().empty());
     comm.Close(); // clean, and quick
     EXPECT_FALSE(comm.IsOpen());
@@ -336,7 +342,7 @@ TEST_F(CommOnPty, LineFailingUnderAWriteRaises) {
         }
     }
     far.join();
-    EXPECT_EQ(code, ctfFailedUnderWay);
+    EXPECT_EQ(code, ctfLineGone);
 }
 
 // Checks that need a real serial adapter: modem lines and the driver's line-error counters.
