@@ -5,7 +5,13 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QProxyStyle>
+#include <QSocketNotifier>
 #include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -26,10 +32,17 @@ ReportState& reports() {
     return state;
 }
 
-std::vector<std::function<void()>>& modalHooks() {
-    static std::vector<std::function<void()>> hooks;
+struct ModalHook {
+    const void* owner;
+    std::function<void()> hook;
+};
+
+std::vector<ModalHook>& modalHooks() {
+    static std::vector<ModalHook> hooks;
     return hooks;
 }
+
+int reportsShowing = 0; // window's thread only
 
 bool OnGuiThread() {
     return QCoreApplication::instance() != nullptr &&
@@ -62,13 +75,23 @@ void ShowErrorBox(const std::string& message) {
     MakeErrorBox(message)->exec();
 }
 
-void AddModalHook(std::function<void()> hook) {
-    modalHooks().push_back(std::move(hook));
+void AddModalHook(const void* owner, std::function<void()> hook) {
+    modalHooks().push_back({owner, std::move(hook)});
+}
+
+void RemoveModalHooks(const void* owner) {
+    std::erase_if(modalHooks(), [owner](const ModalHook& h) { return h.owner == owner; });
 }
 
 void RunModalHooks() {
-    for (const auto& hook : modalHooks())
-        Guarded(hook);
+    // Copied: a hook may add or remove hooks.
+    const std::vector<ModalHook> hooks = modalHooks();
+    for (const ModalHook& h : hooks)
+        Guarded(h.hook);
+}
+
+bool ReportShowing() {
+    return reportsShowing > 0;
 }
 
 void OpenErrorReports() {
@@ -78,7 +101,18 @@ void OpenErrorReports() {
 
 void InstallErrorReport(std::function<void(const std::string&)> show) {
     OpenErrorReports();
-    SetExceptionReport([show](const std::string& message) {
+    // Counted while shown, so the window can hold back what must not happen under an open box.
+    auto counted = [show](const std::string& message) {
+        ++reportsShowing;
+        try {
+            show(message);
+        } catch (...) {
+            --reportsShowing;
+            throw;
+        }
+        --reportsShowing;
+    };
+    SetExceptionReport([show = counted](const std::string& message) {
         if (OnGuiThread()) {
             show(message);
             return;
@@ -120,13 +154,63 @@ void CloseErrorReports() {
     reports().done.notify_all();
 }
 
+namespace {
+
+// A signal only writes a byte here; the window's thread reads it and closes the windows.
+int signalPipe[2] = {-1, -1};
+constexpr int kClosingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void OnClosingSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// A program ended by a signal (a logout, kill, Ctrl+C in its terminal) would skip what closing
+// its window does: a held jog button's stop would never be sent and the mount would keep moving.
+std::unique_ptr<QObject> CloseWindowsOnSignals() {
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
+        char bytes[16];
+        while (read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        QApplication::closeAllWindows();
+        QApplication::quit(); // also leaves an error box's loop, should one be open
+    });
+    struct sigaction action {};
+    action.sa_handler = OnClosingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : kClosingSignals)
+        sigaction(signal, &action, nullptr);
+    return notifier;
+}
+
+void StopClosingOnSignals() {
+    for (int signal : kClosingSignals)
+        std::signal(signal, SIG_DFL);
+    for (int& fd : signalPipe) {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+}
+
+} // namespace
+
 TApplication::TApplication(int& argc, char** argv) : app_(argc, argv) {
     QApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
     UseClassicStyle();
     InstallErrorReport();
+    signalWatch_ = CloseWindowsOnSignals();
 }
 
 TApplication::~TApplication() {
+    signalWatch_.reset();
+    StopClosingOnSignals();
     SetExceptionReport(nullptr);
 }
 

@@ -34,16 +34,22 @@ void CloseErrorReports();
 void OpenErrorReports();
 
 // Called just before any modal box opens, so controls that are being held down (the jog pad) can
-// let go: the box takes the mouse and their release would never arrive.
-void AddModalHook(std::function<void()> hook);
+// let go: the box takes the mouse and their release would never arrive. A hook belongs to an
+// owner, which removes its hooks before it goes.
+void AddModalHook(const void* owner, std::function<void()> hook);
+void RemoveModalHooks(const void* owner);
 void RunModalHooks();
+
+// Whether a report is being shown right now (an error box is open), on the window's thread.
+bool ReportShowing();
 
 // The widget style the windows were designed for.
 void UseClassicStyle();
 
 class TApplication {
 public:
-    // Initialises the windowing application; the program's name comes from argv[0].
+    // Initialises the windowing application; the program's name comes from argv[0]. SIGTERM,
+    // SIGINT and SIGHUP close the windows as the user would, so they end what they started.
     TApplication(int& argc, char** argv);
     ~TApplication();
     // Runs the event loop until the last window closes; returns the exit code.
@@ -51,4 +57,5 @@ public:
 
 private:
     QApplication app_;
+    std::unique_ptr<QObject> signalWatch_;
 };

@@ -1,6 +1,5 @@
 #include "Controls.h"
 
-#include "Application.h"
 #include "Exception.h"
 #include "Fonts.h"
 
@@ -11,8 +10,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-#include <set>
-
 namespace {
 
 QString Name(const char* name) {
@@ -22,11 +19,6 @@ QString Name(const char* name) {
 void Run(const std::function<void()>& handler) {
     if (handler)
         Guarded(handler);
-}
-
-std::set<TBitBtn*>& heldButtons() {
-    static std::set<TBitBtn*> held;
-    return held;
 }
 
 } // namespace
@@ -92,29 +84,12 @@ TBitBtn::TBitBtn(QWidget* parent, const char* name, const QString& caption, cons
     setObjectName(Name(name));
     setGeometry(geometry);
     setAutoDefault(false);
-    static bool hooked = false;
-    if (!hooked) {
-        AddModalHook(&TBitBtn::LetGoOfAll);
-        hooked = true;
-    }
 }
 
-TBitBtn::~TBitBtn() {
-    heldButtons().erase(this);
-}
-
-void TBitBtn::LetGoOfAll() {
-    // Copied: a handler may end other holds while this runs.
-    std::set<TBitBtn*> held = heldButtons();
-    for (TBitBtn* button : held)
-        button->LetGo();
-}
-
-void TBitBtn::LetGo() {
+void TBitBtn::EndHold() {
     if (!held_)
         return;
     held_ = false;
-    heldButtons().erase(this);
     setDown(false);
     Run(OnMouseUp);
 }
@@ -124,40 +99,37 @@ void TBitBtn::mousePressEvent(QMouseEvent* event) {
     if (held_)
         return; // a second mouse button during a hold starts nothing new
     held_ = true;
-    heldButtons().insert(this);
     Run(OnMouseDown);
 }
 
 void TBitBtn::mouseReleaseEvent(QMouseEvent* event) {
     QPushButton::mouseReleaseEvent(event);
     if (event->buttons() == Qt::NoButton)
-        LetGo();
+        EndHold();
 }
 
 void TBitBtn::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
     if ((event->type() == QEvent::ActivationChange && !isActiveWindow()) ||
         (event->type() == QEvent::EnabledChange && !isEnabled()))
-        LetGo();
+        EndHold();
 }
 
 void TBitBtn::hideEvent(QHideEvent* event) {
     QPushButton::hideEvent(event);
-    LetGo();
+    EndHold();
 }
 
 void TBitBtn::focusOutEvent(QFocusEvent* event) {
     QPushButton::focusOutEvent(event);
     // Focus leaving while the mouse is held means another window or a popup took over.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
-        LetGo();
+        EndHold();
 }
 
 TEdit::TEdit(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
     : QLineEdit(parent) {
     setObjectName(Name(name));
-    // Long replies and long typed commands are kept whole; the default limit would cut them.
-    setMaxLength(1 << 30);
     setText(text);
     setGeometry(geometry);
     setCursorPosition(0);

@@ -38,18 +38,17 @@ private:
 };
 
 // A button with press and release events for any mouse button. The keyboard can activate it, but
-// that raises neither event. A hold that ends without a release (the window loses the mouse, a
-// modal box opens, the button is disabled or hidden) raises OnMouseUp as if released, so whatever
-// a press started is always ended.
+// that raises neither event. A hold that ends without a release (the window loses the mouse, the
+// button is disabled or hidden) raises OnMouseUp as if released, so whatever a press started is
+// always ended; the window ends holds itself when a modal box opens or it closes (EndHold).
 class TBitBtn : public QPushButton {
 public:
     TBitBtn(QWidget* parent, const char* name, const QString& caption, const QRect& geometry);
-    ~TBitBtn() override;
     std::function<void()> OnMouseDown;
     std::function<void()> OnMouseUp;
 
-    // Ends every hold in progress, in every window.
-    static void LetGoOfAll();
+    // Ends a hold in progress as if released: raises OnMouseUp once. Nothing when not held.
+    void EndHold();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -59,7 +58,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void LetGo();
     bool held_ = false;
 };
 

@@ -71,7 +71,7 @@ TEST_F(BitBtnFixture, KeyboardActivationRaisesNothing) {
 
 TEST_F(BitBtnFixture, AHoldThatLosesItsReleaseEndsAsIfReleased) {
     QTest::mousePress(button, Qt::LeftButton);
-    TBitBtn::LetGoOfAll();                       // what a modal box does as it opens
+    button->EndHold();                           // what the window does as a modal box opens
     QTest::mouseRelease(button, Qt::LeftButton); // arrives late, if at all: no second up
     QTest::mousePress(button, Qt::LeftButton);
     button->setEnabled(false);

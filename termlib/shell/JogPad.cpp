@@ -30,6 +30,6 @@ void MakeJogPad(TShellForm& form, QWidget* parent, const TJogPadPlace& place) {
         const QString move = QString::fromUtf8(row.Move);
         const QString stop = QString::fromUtf8(row.Stop);
         button->OnMouseDown = [&form, move] { form.QueueCommand(move); };
-        button->OnMouseUp = [&form, stop] { form.QueueCommand(stop); };
+        button->OnMouseUp = [&form, stop] { form.QueueStop(stop); };
     }
 }

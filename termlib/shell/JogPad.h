@@ -1,7 +1,7 @@
 // The jog pad: four press-and-hold buttons in a cross. A mouse press queues the move, the release
-// queues the matching stop; the keyboard sends nothing. A hold that loses its release (a modal
-// box opens, the window loses the mouse) queues the stop all the same, so the mount never keeps
-// moving with nobody holding the button.
+// queues the matching stop, which no later command replaces; the keyboard sends nothing. A hold
+// that loses its release (a modal box opens, the window loses the mouse or closes) queues the
+// stop all the same, so the mount never keeps moving with nobody holding the button.
 #pragma once
 
 #include "ShellForm.h"

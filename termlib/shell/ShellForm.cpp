@@ -10,11 +10,13 @@
 #include <QMetaObject>
 #include <QPixmap>
 
+#include <cstdio>
 #include <vector>
 
 namespace {
 
 constexpr int kTimerInterval = 50;
+constexpr int kCommandLineRoom = 4; // times the output queue
 
 // The reply box shows one line of some forty characters and can be neither scrolled nor selected.
 // Laying out a long gathering (a flood brings 50 KB every 50 ms) would stall the window for
@@ -43,6 +45,9 @@ TShellForm::TShellForm(const TShellLayout& layout)
     Button1 = new TButton(this, "Button1", "START", {16, 80, 81, 25});
     Label1 = new TLabel(this, "Label1", "コマンドを入力してください", layout.Label1);
     Edit1 = new TEdit(this, "Edit1", QString::fromUtf8(layout.Edit1Text), layout.Edit1);
+    // A command longer than the output queue is refused when sent; room for a few times that
+    // still lets the refusal show, and a paste of megabytes is cut instead of freezing the window.
+    Edit1->setMaxLength(kCommandLineRoom * Comm1.OutQueueSize());
     Label2 = new TLabel(this, "Label2", "アンサ", layout.Label2);
     Edit2 = new TEdit(this, "Edit2", QString(), layout.Edit2);
     Edit2->SetFont(layout.Edit2FontSize, layout.Edit2Bold);
@@ -80,31 +85,64 @@ TShellForm::TShellForm(const TShellLayout& layout)
     RadioButton4->OnClick = [this] { RadioButton4Click(); };
     RadioButton5->OnClick = [this] { RadioButton5Click(); };
     RadioButton6->OnClick = [this] { RadioButton6Click(); };
-    Button2->OnClick = [this] { Button2Click(); };
+    Button2->OnClick = [this] { Send(); };
     Button3->OnClick = [this] { Button3Click(); };
     Timer1->OnTimer = [this] { Button3Click(); };
-    Timer2->OnTimer = [this] { Button2Click(); };
+    Timer2->OnTimer = [this] { SendTimerFired(); };
 
     Comm1.SetFlowControls({});
     Comm1.OnCommReceive = [this](TObject* Sender, std::uint16_t Size) {
         Comm1CommReceive(Sender, Size);
     };
     OnClose = [this] { FormClose(); };
+    AddModalHook(this, [this] { EndHeldButtons(); });
 }
 
 TShellForm::~TShellForm() {
     FormClose();
+    RemoveModalHooks(this);
 }
 
-// The port, and with it the watcher, goes before any control: no receive step may reach a
-// window that is being taken apart, and a report waiting for the window is let go.
+// A held jog button is ended and what it queued (its stop) is written at once, while the port is
+// still open; the mount must not keep moving after the window is gone. Then the timers stop, so
+// nothing is sent or reported afterwards, and the port, and with it the watcher, goes before any
+// control: no receive step may reach a window that is being taken apart, and a report waiting
+// for the window is let go.
 void TShellForm::FormClose() {
     if (closed_)
         return;
+    EndHeldButtons();
+    if (Timer2->Enabled()) {
+        if (lineFailed_) {
+            std::fprintf(stderr, "%s: not sent, the line has failed: %s\n",
+                         qPrintable(QCoreApplication::applicationName()),
+                         qPrintable(Edit1->text()));
+        } else {
+            try {
+                Send();
+            } catch (const std::exception& e) {
+                // The window is going: no box any more, but not a word lost either.
+                std::fprintf(stderr, "%s: %s: %s\n",
+                             qPrintable(QCoreApplication::applicationName()),
+                             qPrintable(Edit1->text()), e.what());
+            }
+        }
+    }
     closed_ = true;
+    Timer1->SetEnabled(false);
+    Timer2->SetEnabled(false);
     CloseErrorReports();
     Comm1.Close();
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+}
+
+void TShellForm::EndHeldButtons() {
+    if (closed_)
+        return;
+    // Our controls carry no meta-object of their own, so Qt's cast cannot tell them apart.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        if (auto* held = dynamic_cast<TBitBtn*>(button))
+            held->EndHold();
 }
 
 void TShellForm::Button1Click() {
@@ -146,12 +184,53 @@ void TShellForm::RadioButton6Click() {
 }
 
 void TShellForm::QueueCommand(const QString& Text) {
+    if (closed_)
+        return;
+    // A stop overwritten by the next command would never be sent and the mount would keep
+    // moving: it goes out now. Should that fail, the new text is not queued either.
+    if (stopPending_ && Timer2->Enabled())
+        Send();
     Edit1->setText(Text);
+    stopPending_ = false;
     Timer2->SetEnabled(true);
+}
+
+void TShellForm::QueueStop(const QString& Text) {
+    QueueCommand(Text);
+    stopPending_ = !closed_;
+}
+
+// The send step as the button and the timer run it, remembering whether the line failed.
+void TShellForm::Send() {
+    try {
+        Button2Click();
+        lineFailed_ = false;
+    } catch (const ECommReadWriteError&) {
+        lineFailed_ = true;
+        throw;
+    }
+}
+
+// While an error box is open nothing is sent: the timer stays armed and sends once it has
+// closed. What the box's opening queued (the stop of a held jog button) is dropped when the send
+// before it failed on the line itself; writing it would only open a second box for the same
+// dead line, and the move it would stop was never sent.
+void TShellForm::SendTimerFired() {
+    if (ReportShowing())
+        return;
+    if (stopPending_ && lineFailed_) {
+        Timer2->SetEnabled(false);
+        stopPending_ = false;
+        std::fprintf(stderr, "%s: not sent, the line has failed: %s\n",
+                     qPrintable(QCoreApplication::applicationName()), qPrintable(Edit1->text()));
+        return;
+    }
+    Send();
 }
 
 void TShellForm::Button2Click() {
     Timer2->SetEnabled(false); // first, so a failing write is reported once, not every 50 ms
+    stopPending_ = false;
     Comm1.WriteString(ToAnsi(Edit1->text().toStdString()));
     Timer1->SetEnabled(true);
 }

@@ -55,7 +55,15 @@ public:
     void Comm1CommReceive(TObject* Sender, std::uint16_t Size);
 
     // Puts the text into the command line and arms the send timer; the send step writes it.
+    // Within one timer period the last text queued wins, but for a stop (QueueStop): a stop
+    // still waiting is written at once before the next text is queued. After the window has
+    // closed nothing is queued.
     void QueueCommand(const QString& Text);
+    // Queues a stop, a command that no later text may replace (a jog button's release).
+    void QueueStop(const QString& Text);
+    // Ends every hold of a press-and-hold button of this window as if released. Run when a
+    // modal box opens (it takes the mouse) and when the window closes.
+    void EndHeldButtons();
 
     TLabel* Label3;
     TLabel* Label4;
@@ -84,8 +92,12 @@ public:
 private:
     void ChoosePort(std::uint8_t number);
     void ChooseSpeed(std::int32_t bitsPerSecond);
+    void Send();
+    void SendTimerFired();
     void FormClose();
     bool closed_ = false;
+    bool stopPending_ = false; // the text waiting in Edit1 for Timer2 is a stop
+    bool lineFailed_ = false;  // the last send failed on the line itself
 };
 
 // The text of a received chunk: the bytes as read, with zero bytes left out. A zero byte would
