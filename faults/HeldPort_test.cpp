@@ -2,12 +2,6 @@
 // then works.
 #include "WindowKit.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 using namespace std::chrono_literals;
 
 namespace {
@@ -15,42 +9,12 @@ namespace {
 // The holder program, running until this object goes.
 class Holder {
 public:
-    Holder(const char* how, const std::string& path) {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const char* argv[] = {PORT_HOLDER_PATH, how, path.c_str(), nullptr};
-        if (posix_spawn(&pid_, PORT_HOLDER_PATH, &actions, nullptr, const_cast<char**>(argv),
-                        environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        stdin_ = in[1];
-        stdout_ = out[0];
-    }
-    ~Holder() {
-        close(stdin_);
-        close(stdout_);
-        if (pid_ > 0)
-            waitpid(pid_, nullptr, 0);
-    }
+    Holder(const char* how, const std::string& path) : program_(PORT_HOLDER_PATH, {how, path}) {}
     // Whether it said it holds the line, within a wide margin.
-    bool Holds() const {
-        pollfd p{stdout_, POLLIN, 0};
-        char text[8] = {};
-        return pid_ > 0 && poll(&p, 1, 10000) == 1 && read(stdout_, text, 5) == 5 &&
-               std::string(text) == "held\n";
-    }
+    bool Holds() { return program_.Started() && program_.ReadLine() == "held"; }
 
 private:
-    pid_t pid_ = -1;
-    int stdin_ = -1;
-    int stdout_ = -1;
+    Program program_;
 };
 
 struct HeldPort : WindowFault, ::testing::WithParamInterface<const char*> {};

@@ -120,7 +120,7 @@ TEST_F(LinkFault, UnpluggedMidFloodWithAWriteUnderWay) {
         }
     }
     unplug.join();
-    EXPECT_EQ(code, ctfFailedUnderWay);
+    EXPECT_EQ(code, ctfLineGone);
     EXPECT_TRUE(Eventually([] { return !ThreadNamed("CommWatch"); }));
     const std::string sent = flood.Sent();
     const std::string got = reader.Bytes();

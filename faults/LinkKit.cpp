@@ -1,11 +1,20 @@
 #include "LinkKit.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
+#include <netinet/in.h>
 #include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -149,4 +158,167 @@ void Flood::Run(double bytesPerSecond, FloodBytes kind, unsigned seed) {
     }
     if (hangUp_)
         line_.HangUp();
+}
+
+TcpFarEnd::TcpFarEnd(int backlog) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listener_, backlog) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("no listening socket on 127.0.0.1");
+    port_ = ntohs(address.sin_port);
+}
+
+TcpFarEnd::~TcpFarEnd() {
+    Close();
+    close(listener_);
+}
+
+std::string TcpFarEnd::Address() const {
+    return "tcp:127.0.0.1:" + std::to_string(port_);
+}
+
+void TcpFarEnd::UseAs(int comNumber) const {
+    setenv(("COM" + std::to_string(comNumber)).c_str(), Address().c_str(), 1);
+}
+
+void TcpFarEnd::Accept() {
+    Close();
+    peer_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+void TcpFarEnd::Send(const std::string& bytes) const {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(peer_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            throw std::runtime_error("the near end is gone");
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+std::string TcpFarEnd::Receive(std::size_t count, std::chrono::milliseconds limit) const {
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (got.size() < count) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{peer_, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t n = recv(peer_, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+void TcpFarEnd::Close() {
+    if (peer_ >= 0)
+        close(peer_);
+    peer_ = -1;
+}
+
+Program::Program(const std::string& path, const std::vector<std::string>& args,
+                 const std::vector<std::string>& environment) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0)
+        return;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return;
+    }
+    std::vector<std::string> argStrings{path};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The variables given replace those of the same name this process has.
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string variable(*e);
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        if (std::none_of(environment.begin(), environment.end(),
+                         [&](const std::string& given) { return given.rfind(name, 0) == 0; }))
+            envStrings.push_back(variable);
+    }
+    envStrings.insert(envStrings.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (std::string& e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    stdin_ = in[1];
+    stdout_ = out[0];
+}
+
+Program::~Program() {
+    if (stdin_ >= 0)
+        close(stdin_);
+    if (pid_ > 0 && ExitStatus(std::chrono::seconds(10)) == -1 && !reaped_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (stdout_ >= 0)
+        close(stdout_);
+}
+
+std::string Program::ReadLine(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (auto end = buffered_.find('\n'); end != std::string::npos) {
+            std::string line = buffered_.substr(0, end);
+            buffered_.erase(0, end + 1);
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{stdout_, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            return "";
+        char chunk[256];
+        const ssize_t n = read(stdout_, chunk, sizeof chunk);
+        if (n <= 0)
+            return "";
+        buffered_.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+void Program::Signal(int number) const {
+    if (pid_ > 0 && !reaped_)
+        kill(pid_, number);
+}
+
+int Program::ExitStatus(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!reaped_ && pid_ > 0) {
+        int status = 0;
+        const pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            reaped_ = true;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status_;
 }

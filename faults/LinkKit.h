@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/types.h>
 #include <thread>
+#include <vector>
 
 // Threads of this process.
 int ThreadCount();
@@ -74,4 +75,59 @@ private:
     mutable std::mutex mutex_;
     std::string sent_;
     std::thread thread_;
+};
+
+// A serial server standing in for the far end of a TCP line, listening on 127.0.0.1.
+class TcpFarEnd {
+public:
+    // Listens on a free port; with backlog 0 and one connection already waiting, further
+    // connects go unanswered, as to a host that drops packets.
+    explicit TcpFarEnd(int backlog = 4);
+    ~TcpFarEnd();
+    TcpFarEnd(const TcpFarEnd&) = delete;
+    TcpFarEnd& operator=(const TcpFarEnd&) = delete;
+
+    // "tcp:127.0.0.1:PORT", what a COMn variable names.
+    std::string Address() const;
+    // Points COM<number> at this server for this process.
+    void UseAs(int comNumber) const;
+    // Takes the connection the near end made (waits for it).
+    void Accept();
+    // Writes all the bytes, waiting for room as long as it takes.
+    void Send(const std::string& bytes) const;
+    // Reads until at least `count` bytes came or `limit` passed.
+    std::string Receive(std::size_t count, std::chrono::milliseconds limit) const;
+    // Closes the connection in order (the server went away); the listener stays.
+    void Close();
+
+private:
+    int listener_ = -1;
+    int peer_ = -1;
+    int port_ = 0;
+};
+
+// Another program, started with its standard input and output on pipes to this process, given
+// extra environment variables; waited for when this object goes (its input is closed first).
+class Program {
+public:
+    Program(const std::string& path, const std::vector<std::string>& args,
+            const std::vector<std::string>& environment = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    // The next line it prints (without its end), or "" when none came within `limit`.
+    std::string ReadLine(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    void Signal(int number) const;
+    // Its exit status, or -1 while it still runs after `limit` (or was ended by a signal).
+    int ExitStatus(std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+private:
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    int stdout_ = -1;
+    std::string buffered_;
+    bool reaped_ = false;
+    int status_ = -1;
 };

@@ -105,7 +105,7 @@ TEST_P(Unplug, ToolGoesOnAndReportsTheNextSendOnce) {
     form->QueueCommand("#:GR#");
     QTest::qWait(400);
     ASSERT_EQ(reports.size(), reportedBefore + 1);
-    EXPECT_EQ(reports.back().rfind(kIoError, 0), 0u) << reports.back();
+    EXPECT_EQ(reports.back(), std::string(kIoError) + "-5");
     EXPECT_FALSE(form->Timer2->Enabled());
     EXPECT_EQ(form->Edit1->text(), "#:GR#");
 

@@ -1,0 +1,84 @@
+// Closing the window while a jog button is held, every way a window closes: the stop reaches the
+// line before the port closes, and afterwards nothing is queued, sent or reported.
+#include "JogPad.h"
+#include "SharedCommands.h"
+#include "WindowKit.h"
+
+#include <csignal>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+enum class Closing { CloseRequest, Destruction };
+
+struct Case {
+    Closing how;
+    bool heldPastTheSend; // the move went out before the window closed
+};
+
+std::string Name(const Case& c) {
+    return std::string(c.how == Closing::CloseRequest ? "CloseRequest" : "Destruction") +
+           (c.heldPastTheSend ? "AfterTheMove" : "BeforeTheMove");
+}
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << Name(c);
+}
+
+struct CloseWhileHeld : WindowFault, ::testing::WithParamInterface<Case> {};
+
+} // namespace
+
+TEST_P(CloseWhileHeld, TheStopGoesOutAndNothingFollows) {
+    MakeWindow([](TShellForm& form) {
+        MakeJogPad(form, form.Panel1, {{60, 10}, {60, 90}, {10, 50}, {110, 50}});
+    });
+    Start();
+    QTest::mousePress(form->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+    if (GetParam().heldPastTheSend) {
+        ASSERT_EQ(Heard(5), shared::kMoveNorth);
+    }
+
+    if (GetParam().how == Closing::Destruction) {
+        form.reset();
+        EXPECT_EQ(Heard(5), shared::kStopNorth);
+        QTest::qWait(200);
+    } else {
+        form->close();
+        EXPECT_FALSE(form->Comm1.IsOpen());
+        EXPECT_EQ(Heard(5), shared::kStopNorth);
+        // The event loop goes on after the window: no timer fires, nothing can be queued.
+        QTest::qWait(200);
+        form->QueueCommand("#:GR#");
+        EXPECT_FALSE(form->Timer1->Enabled());
+        EXPECT_FALSE(form->Timer2->Enabled());
+        QTest::qWait(200);
+    }
+    EXPECT_EQ(line.ReceiveAll(100ms), "");
+    EXPECT_EQ(reports, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CloseWhileHeld,
+                         ::testing::Values(Case{Closing::CloseRequest, true},
+                                           Case{Closing::CloseRequest, false},
+                                           Case{Closing::Destruction, true},
+                                           Case{Closing::Destruction, false}),
+                         [](const auto& info) { return Name(info.param); });
+
+// A tool ended by a signal (kill, a logout, Ctrl+C in its terminal) closes its window as the user
+// would: the held button's stop is sent and the program ends normally.
+struct SignalWhileHeld : ::testing::TestWithParam<int> {};
+
+TEST_P(SignalWhileHeld, TheToolClosesNormallyAndSendsTheStop) {
+    PtyPair line;
+    Program tool(JOG_WINDOW_PROBE_PATH, {}, {"COM1=" + line.Path(), "QT_QPA_PLATFORM=offscreen"});
+    ASSERT_EQ(tool.ReadLine(), "held");
+    EXPECT_EQ(line.Receive(5, 10s), shared::kMoveNorth);
+    tool.Signal(GetParam());
+    EXPECT_EQ(line.Receive(5, 10s), shared::kStopNorth);
+    EXPECT_EQ(tool.ExitStatus(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SignalWhileHeld, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });

@@ -1,0 +1,24 @@
+// A tool as its user runs it, up to the moment the mount moves: the speed-table window opens on
+// COM1, START is pressed, and the jog button "DU" is pressed and held. Prints "held" then, and
+// runs until it is closed, the way the program itself would be (a signal, a logout).
+#include "Application.h"
+#include "Unit1.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    TForm1 form;
+    form.show();
+    QTimer::singleShot(0, &form, [&form] {
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QTest::mousePress(form.findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+        std::puts(form.Comm1.IsOpen() ? "held" : "not started");
+        std::fflush(stdout);
+    });
+    return application.Run();
+}
