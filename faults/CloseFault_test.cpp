@@ -5,6 +5,7 @@
 #include "WindowKit.h"
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -82,3 +83,22 @@ TEST_P(SignalWhileHeld, TheToolClosesNormallyAndSendsTheStop) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, SignalWhileHeld, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// The display going away under the tool (the X server ends with the session): Qt ends the
+// program at once, past the window's close, and the stop must still go out.
+TEST(DisplayGoneWhileHeld, TheStopGoesOutBeforeTheProgramEnds) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0)
+        GTEST_SKIP() << "needs Xvfb (package xvfb)";
+    Program display("/usr/bin/Xvfb",
+                    {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+    const std::string number = display.ReadLine();
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    PtyPair line;
+    Program tool(JOG_WINDOW_PROBE_PATH, {},
+                 {"COM1=" + line.Path(), "QT_QPA_PLATFORM=xcb", "DISPLAY=:" + number});
+    ASSERT_EQ(tool.ReadLine(), "held");
+    EXPECT_EQ(line.Receive(5, 10s), shared::kMoveNorth);
+    display.Signal(SIGTERM);
+    EXPECT_EQ(line.Receive(5, 10s), shared::kStopNorth);
+    EXPECT_NE(tool.ExitStatus(), -1) << "the tool did not end, or crashed";
+}

@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
     TForm1 form;
     form.show();
     QTimer::singleShot(0, &form, [&form] {
+        // Drawn first, as it is by the time a user presses anything.
+        [[maybe_unused]] const bool shown = QTest::qWaitForWindowExposed(&form);
         QTest::mouseClick(form.Button1, Qt::LeftButton);
         QTest::mousePress(form.findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
         std::puts(form.Comm1.IsOpen() ? "held" : "not started");

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -54,12 +55,19 @@ std::size_t Utf8Length(std::string_view s) {
 
 } // namespace
 
+// The converters are made once and never destroyed: a window that closes while the program
+// exits (the display went away) still sends through them after every thread-local and static
+// object may be gone. One handle per direction, so calls take turns.
 std::string ToAnsi(std::string_view utf8) {
-    thread_local Converter converter("CP932", "UTF-8");
+    static std::mutex& mutex = *new std::mutex;
+    static Converter& converter = *new Converter("CP932", "UTF-8");
+    std::lock_guard lock(mutex);
     return converter.Run(utf8, "?", Utf8Length);
 }
 
 std::string FromAnsi(std::string_view bytes) {
-    thread_local Converter converter("UTF-8", "CP932");
+    static std::mutex& mutex = *new std::mutex;
+    static Converter& converter = *new Converter("UTF-8", "CP932");
+    std::lock_guard lock(mutex);
     return converter.Run(bytes, "\xEF\xBF\xBD", [](std::string_view) { return std::size_t{1}; });
 }

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Exception.h"
+#include "Form.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -199,6 +201,21 @@ void StopClosingOnSignals() {
     }
 }
 
+// Whether a TApplication is running; only then may the exit handler below touch the windows.
+bool applicationAlive = false;
+
+// When the display goes away (the X server ends with the session) Qt ends the program at once
+// with exit(), past every window's close. What closing does (a held jog button's stop) is done
+// here instead; it needs the line, not the display.
+void CloseWindowsAtExit() {
+    if (!applicationAlive)
+        return;
+    applicationAlive = false;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* form = dynamic_cast<TForm*>(widget); form != nullptr && form->OnClose)
+            Guarded(form->OnClose);
+}
+
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv) : app_(argc, argv) {
@@ -206,9 +223,19 @@ TApplication::TApplication(int& argc, char** argv) : app_(argc, argv) {
     UseClassicStyle();
     InstallErrorReport();
     signalWatch_ = CloseWindowsOnSignals();
+    applicationAlive = true;
+}
+
+void CloseWindowsEvenAtExit() {
+    // Registered late on purpose: exit handlers run in reverse order, so this one runs before the
+    // clean-up of everything the windows have set up until now (fonts, text layout).
+    static bool registered = false;
+    if (!registered)
+        registered = std::atexit(CloseWindowsAtExit) == 0;
 }
 
 TApplication::~TApplication() {
+    applicationAlive = false;
     signalWatch_.reset();
     StopClosingOnSignals();
     SetExceptionReport(nullptr);

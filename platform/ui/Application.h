@@ -46,6 +46,10 @@ bool ReportShowing();
 // The widget style the windows were designed for.
 void UseClassicStyle();
 
+// From now on, also when the program is ended by exit() (Qt does so when the display goes away),
+// the windows' close handlers run first. Call it once the windows have been drawn.
+void CloseWindowsEvenAtExit();
+
 class TApplication {
 public:
     // Initialises the windowing application; the program's name comes from argv[0]. SIGTERM,

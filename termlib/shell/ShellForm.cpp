@@ -147,6 +147,9 @@ void TShellForm::EndHeldButtons() {
 
 void TShellForm::Button1Click() {
     Comm1.Open();
+    // The line can now set a mount moving: the window must close properly however the program
+    // ends.
+    CloseWindowsEvenAtExit();
     Button2->setEnabled(true);
     ReceivedText.clear();
     GroupBox1->setEnabled(false);
