@@ -1,7 +1,11 @@
 // Finding and opening the line a "COMn" name stands for.
 #include "Objects.h"
 
+#include "LineTrace.h"
+#include "PortDevices.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -117,6 +121,14 @@ int OpenTty(const std::string& path) {
     return fd;
 }
 
+// The box says only "オープンエラー ErrorCode = -1."; which device it was and why go to standard
+// error and to the trace.
+void ReportOpenFailure(const char* name, const std::string& device, const std::string& reason) {
+    std::fprintf(stderr, "%s: %s: %s%s%s\n", program_invocation_short_name, name, device.c_str(),
+                 device.empty() ? "" : ": ", reason.c_str());
+    TraceOpenFailed(name, device, reason);
+}
+
 } // namespace
 
 std::shared_ptr<Port> OpenDevice(const char* name) {
@@ -125,9 +137,13 @@ std::shared_ptr<Port> OpenDevice(const char* name) {
         Fail(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    std::string target = "/dev/ttyS" + std::to_string(number - 1);
-    if (const char* configured = std::getenv(name); configured != nullptr && *configured != '\0')
-        target = configured;
+    const PortChoice choice = FindComPort(number);
+    const std::string& target = choice.path;
+    if (target.empty()) {
+        ReportOpenFailure(name, "", choice.reason);
+        Fail(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
 
     auto port = std::make_shared<Port>();
     if (target.rfind("tcp:", 0) == 0) {
@@ -137,9 +153,15 @@ std::shared_ptr<Port> OpenDevice(const char* name) {
         port->fd = OpenTty(target);
     }
     if (port->fd < 0) {
+        const int error = errno;
+        ReportOpenFailure(name, target,
+                          port->socket ? std::strerror(error) : OpenFailureText(target, error));
+        errno = error;
         FailWithErrno();
         return nullptr;
     }
+    if (TraceOn())
+        TraceOpened(name, port->socket ? target : DeviceBehind(target));
     port->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (port->wakeFd < 0) {
         FailWithErrno();
