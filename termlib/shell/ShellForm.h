@@ -85,6 +85,7 @@ private:
     void ChoosePort(std::uint8_t number);
     void ChooseSpeed(std::int32_t bitsPerSecond);
     void FormClose();
+    std::string PortName() const; // "COM2", for the trace
     bool closed_ = false;
 };
 
