@@ -25,5 +25,6 @@ for tool in mountconsole ratetable gearplay catalogtool sitesetup; do
     fi
 done
 need bin/mountsim
+need bin/comports
 need share/icons/hicolor/32x32/apps/qira-tools.png
 exit $fail

@@ -1,7 +1,10 @@
 #include "Application.h"
+#include "LineTrace.h"
 #include "Unit1.h"
 
 int main(int argc, char** argv) {
+    if (!TakeTraceOption(argc, argv))
+        return 2;
     TApplication application(argc, argv);
     TForm1 form;
     form.show();

@@ -1,5 +1,7 @@
 #include "Exception.h"
 
+#include "LineTrace.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -21,6 +23,7 @@ void SetExceptionReport(ExceptionReport report) {
 }
 
 void HandleException(const std::string& message) {
+    TraceErrorBox(message);
     if (ExceptionReport report = CurrentReport()) {
         report(message);
         return;

@@ -1,14 +1,15 @@
 // The part of the Windows communications API that the serial port component speaks, written by us
 // on termios, ioctl and poll, so the component keeps the shape it has on Windows.
 //
-// Devices. "COM1", "COM2", ... open the path in the environment variable of that name when it is
-// set (/dev/ttyUSB0, a /dev/serial/by-id link, a pseudo-terminal), otherwise /dev/ttyS0,
-// /dev/ttyS1,
-// ... A value "tcp:HOST:PORT" opens a TCP connection instead, for a mount behind a serial server:
-// raw bytes both ways, line settings accepted and ignored, the peer closing counts as an unplug.
-// The name lookup and the connect together give up after 3 s (kTcpConnectLimitMs): plenty for a
-// server on the local network, and START waits for it.
-// Nothing else can be opened.
+// Devices. "COM1", "COM2", ... open what PortDevices.h finds for that number: the environment
+// variable of that name when it is set (/dev/ttyUSB0, a /dev/serial/by-id link, a
+// pseudo-terminal), else a line of the ports files, else the automatic number of a built-in port
+// or an adapter. A value "tcp:HOST:PORT" opens a TCP connection instead, for a mount behind a
+// serial server: raw bytes both ways, line settings accepted and ignored, the peer closing counts
+// as an unplug. The name lookup and the connect together give up after 3 s (kTcpConnectLimitMs):
+// plenty for a server on the local network, and START waits for it. Nothing else can be opened.
+// When an open fails, the device and the reason go to standard error and to the trace
+// (LineTrace.h); the caller sees only the error code.
 //
 // Opening is exclusive, for root too: TIOCEXCL alone does not stop root, so a non-blocking flock()
 // is taken as well; a second open of the same device fails with INVALID_HANDLE_VALUE.

@@ -1,19 +1,18 @@
 // Finding and opening the line a "COMn" name stands for.
 #include "Objects.h"
 
+#include "LineTrace.h"
+#include "PortDevices.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <string>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -61,6 +60,29 @@ int OpenTty(const std::string& path) {
     return fd;
 }
 
+// The box says only "オープンエラー ErrorCode = -1."; which device it was and why go to standard
+// error and to the trace.
+// Why a serial server could not be reached, in the words of ConnectTcp's errno.
+std::string TcpFailureText(int error) {
+    switch (error) {
+    case ETIMEDOUT:
+        return "no answer within " + std::to_string(kTcpConnectLimitMs / 1000) +
+               " s (name lookup and connect)";
+    case ENOENT:
+        return "no such host";
+    case EINVAL:
+        return "not tcp:HOST:PORT";
+    default:
+        return std::strerror(error);
+    }
+}
+
+void ReportOpenFailure(const char* name, const std::string& device, const std::string& reason) {
+    std::fprintf(stderr, "%s: %s: %s%s%s\n", program_invocation_short_name, name, device.c_str(),
+                 device.empty() ? "" : ": ", reason.c_str());
+    TraceOpenFailed(name, device, reason);
+}
+
 } // namespace
 
 std::shared_ptr<Port> OpenDevice(const char* name) {
@@ -69,9 +91,13 @@ std::shared_ptr<Port> OpenDevice(const char* name) {
         Fail(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    std::string target = "/dev/ttyS" + std::to_string(number - 1);
-    if (const char* configured = std::getenv(name); configured != nullptr && *configured != '\0')
-        target = configured;
+    const PortChoice choice = FindComPort(number);
+    const std::string& target = choice.path;
+    if (target.empty()) {
+        ReportOpenFailure(name, "", choice.reason);
+        Fail(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
 
     auto port = std::make_shared<Port>();
     if (target.rfind("tcp:", 0) == 0) {
@@ -81,9 +107,15 @@ std::shared_ptr<Port> OpenDevice(const char* name) {
         port->fd = OpenTty(target);
     }
     if (port->fd < 0) {
+        const int error = errno;
+        ReportOpenFailure(name, target,
+                          port->socket ? TcpFailureText(error) : OpenFailureText(target, error));
+        errno = error;
         FailWithErrno();
         return nullptr;
     }
+    if (TraceOn())
+        TraceOpened(name, port->socket ? target : DeviceBehind(target));
     port->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (port->wakeFd < 0) {
         FailWithErrno();

@@ -3,6 +3,8 @@
 #include "Application.h"
 #include "CodePage.h"
 #include "Fonts.h"
+#include "LineTrace.h"
+#include "PortTips.h"
 #include "SuiteIcon.xpm"
 
 #include <QCoreApplication>
@@ -67,6 +69,9 @@ TShellForm::TShellForm(const TShellLayout& layout)
     RadioButton5 = new TRadioButton(GroupBox2, "RadioButton5", "COM3", {8, 48, 57, 17});
     RadioButton6 = new TRadioButton(GroupBox2, "RadioButton6", "COM4", {8, 64, 57, 17});
     RadioButton3->setChecked(true);
+    int number = 1;
+    for (QWidget* choice : {RadioButton3, RadioButton4, RadioButton5, RadioButton6})
+        AddPortTip(choice, number++);
 
     Panel1 = new TPanel(this, "Panel1", layout.Panel1);
     Panel1->setEnabled(false);
@@ -132,6 +137,8 @@ void TShellForm::FormClose() {
     Timer1->SetEnabled(false);
     Timer2->SetEnabled(false);
     CloseErrorReports();
+    if (TraceOn() && Comm1.IsOpen())
+        TraceClosed(PortName());
     Comm1.Close();
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
 }
@@ -165,6 +172,10 @@ void TShellForm::ChooseSpeed(std::int32_t bitsPerSecond) {
 void TShellForm::ChoosePort(std::uint8_t number) {
     Comm1.SetPort(number);
     Label3->SetCaption("COM" + QString::number(number));
+}
+
+std::string TShellForm::PortName() const {
+    return "COM" + std::to_string(Comm1.Port());
 }
 
 void TShellForm::RadioButton1Click() {
@@ -234,7 +245,10 @@ void TShellForm::SendTimerFired() {
 void TShellForm::Button2Click() {
     Timer2->SetEnabled(false); // first, so a failing write is reported once, not every 50 ms
     stopPending_ = false;
-    Comm1.WriteString(ToAnsi(Edit1->text().toStdString()));
+    const std::string bytes = ToAnsi(Edit1->text().toStdString());
+    if (TraceOn() && Comm1.IsOpen() && !bytes.empty())
+        TraceSent(PortName(), bytes); // before the write, so it comes before any reply
+    Comm1.WriteString(bytes);
     Timer1->SetEnabled(true);
 }
 
@@ -251,6 +265,8 @@ void TShellForm::Comm1CommReceive(TObject*, std::uint16_t Size) {
     // On the watcher thread: read what is waiting, then hand the text to the window's thread.
     std::vector<char> buffer(std::size_t{Size} + 1, '\0');
     Comm1.Read(buffer.data(), Size);
+    if (TraceOn())
+        TraceReceived(PortName(), std::string_view(buffer.data(), Size));
     std::string text = ChunkText(buffer.data(), Size);
     QMetaObject::invokeMethod(
         this,

@@ -95,6 +95,7 @@ private:
     void Send();
     void SendTimerFired();
     void FormClose();
+    std::string PortName() const; // "COM2", for the trace
     bool closed_ = false;
     bool stopPending_ = false; // the text waiting in Edit1 for Timer2 is a stop
     bool lineFailed_ = false;  // the last send failed on the line itself

@@ -1,0 +1,65 @@
+// The COM numbering on a stand-in machine: built-in ports read from the driver's port type,
+// adapters plugged and unplugged as by-id links to pseudo-terminals, numbers kept in the user's
+// state between runs.
+#include "FakeDevices.h"
+#include "PortDevices.h"
+#include "PtyPair.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kFtdi = "usb-FTDI_FT232R_USB_UART_A1-if00-port0";
+const std::string kAcm = "usb-Arduino_Uno_7563-if00";
+
+} // namespace
+
+TEST(PortDevices, BuiltInsWithAUartFirstThenAdaptersThatKeepTheirNumbers) {
+    FakeDevices machine;
+    machine.AddBuiltIn(0, 4);  // 16550A
+    machine.AddBuiltIn(1, 0);  // a legacy port with nothing behind it
+    machine.AddBuiltIn(10, 4); // ordered by number, not by name
+    machine.AddBuiltIn(2, 4);
+    PtyPair ftdi, acm;
+    machine.Plug(kFtdi, ftdi.Path());
+    const std::string ftdiLink = machine.Path("/dev/serial/by-id/" + kFtdi);
+    const std::string acmLink = machine.Path("/dev/serial/by-id/" + kAcm);
+
+    EXPECT_EQ(FindComPort(1).path, machine.Path("/dev/ttyS0"));
+    EXPECT_EQ(FindComPort(2).path, machine.Path("/dev/ttyS2"));
+    EXPECT_EQ(FindComPort(3).path, machine.Path("/dev/ttyS10"));
+    const PortChoice first = FindComPort(4);
+    EXPECT_EQ(first.path, ftdiLink);
+    EXPECT_EQ(first.byId, kFtdi);
+    EXPECT_EQ(CheckDevice(first.path).device, ftdi.Path());
+    EXPECT_EQ(ReadFileText(machine.RecordsFile()), "COM4=" + kFtdi + "\n");
+
+    // Unplugged, it keeps COM4; another adapter takes the next free number.
+    machine.Unplug(kFtdi);
+    machine.Plug(kAcm, acm.Path());
+    EXPECT_EQ(FindComPort(4).path, ftdiLink);
+    EXPECT_EQ(CheckDevice(ftdiLink).state, DeviceState::Missing);
+    EXPECT_EQ(FindComPort(5).path, acmLink);
+
+    // Back again, in the other socket's order: the same numbers.
+    machine.Plug(kFtdi, ftdi.Path());
+    EXPECT_EQ(FindComPort(4).path, ftdiLink);
+    EXPECT_EQ(FindComPort(5).path, acmLink);
+    EXPECT_EQ(ReadFileText(machine.RecordsFile()), "COM4=" + kFtdi + "\nCOM5=" + kAcm + "\n");
+    EXPECT_EQ(CheckDevice(ftdiLink).state, DeviceState::Ready);
+}
+
+TEST(PortDevices, FilesAreReadFromTheirPlacesAndTheVariableComesFirst) {
+    FakeDevices machine;
+    PtyPair line;
+    machine.AddFile("/etc/qira-tools/ports", "COM1=/dev/ttyS5\nCOM2=/dev/ttyS6\n");
+    machine.WriteUserPorts("COM2=" + line.Path() + "\n");
+    EXPECT_EQ(FindComPort(1).path, "/dev/ttyS5");
+    EXPECT_EQ(FindComPort(1).source, PortSource::SystemFile);
+    EXPECT_EQ(FindComPort(2).path, line.Path());
+    EXPECT_EQ(FindComPort(2).source, PortSource::UserFile);
+    setenv("COM2", "tcp:127.0.0.1:4001", 1);
+    EXPECT_EQ(FindComPort(2).path, "tcp:127.0.0.1:4001");
+    EXPECT_EQ(CheckDevice("tcp:127.0.0.1:4001").state, DeviceState::Unchecked);
+    EXPECT_EQ(FindComPort(3).path, "");
+}

@@ -1,0 +1,66 @@
+// Which device each COM number stands for, worked out from what it is given and nothing else: the
+// COMn variables, the texts of the ports files, the adapter numbers recorded so far and the serial
+// devices present. Reading those and writing the records back is PortDevices' job; this part is
+// pure so every rule can be checked from a table.
+//
+// COMn, first match wins:
+//   1. the variable COMn (any path, or tcp:HOST:PORT);
+//   2. a line "COMn=PATH" in the user's ports file, then in the system's;
+//   3. automatic: built-in ports with a UART take COM1, COM2, ... in their order; each adapter,
+//      known by its /dev/serial/by-id name, keeps the number recorded for it; an adapter seen for
+//      the first time gets the lowest number that no built-in port, record or ports-file line
+//      holds, and that number is recorded. A record stays while its adapter is unplugged.
+// Ports-file lines: "COMn=PATH", blanks and lines starting with "#" ignored; PATH is absolute or
+// tcp:HOST:PORT. A line that is not one of these is skipped with a warning, never fatal.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// An adapter plugged in now, with a by-id name.
+struct PortAdapter {
+    std::string byId;   // its name in the by-id directory
+    std::string device; // the device its link points to, e.g. /dev/ttyUSB0
+};
+
+struct PortInputs {
+    std::map<int, std::string> environment; // n -> value of COMn, for variables set and not empty
+    std::string userFile;                   // texts, empty when the file is missing
+    std::string userFileName;               // names, for warnings
+    std::string systemFile;
+    std::string systemFileName;
+    std::string records; // "COMn=BY-ID" lines written by an earlier mapping
+    std::string recordsName;
+    std::string byIdDirectory;         // where adapters' links live, e.g. /dev/serial/by-id
+    std::vector<std::string> builtIn;  // built-in ports with a UART, in order
+    std::vector<PortAdapter> adapters; // adapters present that have a by-id name
+    std::vector<std::string> unnamed;  // USB/ACM devices present without a by-id name
+};
+
+enum class PortSource { None, Environment, UserFile, SystemFile, BuiltIn, Adapter };
+
+struct PortChoice {
+    std::string path; // what COMn opens; empty: nothing, see reason
+    PortSource source = PortSource::None;
+    std::string byId;   // the adapter's by-id name, when the path is one
+    std::string reason; // why there is no path
+};
+
+struct PortMap {
+    std::map<int, PortChoice> choices; // every number that stands for something
+    std::string records;               // the records, with adapters seen for the first time
+    bool recordsChanged = false;
+    std::vector<std::string> warnings;   // one per skipped line: "FILE:LINE: why"
+    std::vector<std::string> unnumbered; // devices present that no COM number reaches
+
+    PortChoice Choice(int number) const;
+};
+
+PortMap MapPorts(const PortInputs& inputs);
+
+// "COM3" (any letter case) -> 3; 0 when the text is not a COM name from COM1 to COM255.
+int ComNumberOf(const std::string& text);
+
+// Whether a ports-file value can be opened from anywhere: an absolute path or tcp:HOST:PORT.
+bool IsPortPath(const std::string& path);

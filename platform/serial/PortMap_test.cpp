@@ -1,0 +1,152 @@
+// The COM numbering rules, one row per case: what is given, and what each COM number opens.
+#include "PortMap.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kById = "/dev/serial/by-id";
+const std::string kFtdi = "usb-FTDI_FT232R_USB_UART_A1-if00-port0";
+const std::string kAcm = "usb-Arduino_Uno_7563-if00";
+const PortAdapter kFtdiOn0{kFtdi, "/dev/ttyUSB0"};
+const PortAdapter kAcmOn0{kAcm, "/dev/ttyACM0"};
+
+PortInputs Given(std::map<int, std::string> environment, std::string userFile,
+                 std::string systemFile, std::string records, std::vector<std::string> builtIn,
+                 std::vector<PortAdapter> adapters) {
+    PortInputs in;
+    in.environment = std::move(environment);
+    in.userFile = std::move(userFile);
+    in.userFileName = "user";
+    in.systemFile = std::move(systemFile);
+    in.systemFileName = "system";
+    in.records = std::move(records);
+    in.recordsName = "records";
+    in.byIdDirectory = kById;
+    in.builtIn = std::move(builtIn);
+    in.adapters = std::move(adapters);
+    return in;
+}
+
+// COM1 to COM4 as one text: the path or "none", then what it comes from.
+std::string Shown(const PortMap& map) {
+    static const char* source[] = {"none", "env", "user", "system", "built-in", "adapter"};
+    std::string text;
+    for (int n = 1; n <= 4; ++n) {
+        const PortChoice c = map.Choice(n);
+        text += "COM" + std::to_string(n) + "=" + (c.path.empty() ? "none" : c.path) + " (" +
+                source[static_cast<int>(c.source)] + ")\n";
+    }
+    return text;
+}
+
+struct Row {
+    const char* name;
+    PortInputs in;
+    std::string expected;                // Shown()
+    std::vector<std::string> warnings{}; // in order
+    std::string records{};               // records afterwards, when they change
+};
+
+} // namespace
+
+TEST(PortMap, ResolvesByTheRulesInOrder) {
+    const std::string ftdi = kById + "/" + kFtdi;
+    const std::string acm = kById + "/" + kAcm;
+    const Row rows[] = {
+        {"each source in its place: variable, user file, system file, automatic",
+         Given({{1, "tcp:mount.local:4001"}}, "COM1=/dev/ttyS7\nCOM2=/dev/ttyUSB5\n",
+               "COM1=/dev/x\nCOM2=/dev/y\nCOM3=/dev/ttyS3\n", "", {"/dev/ttyS0"}, {}),
+         "COM1=tcp:mount.local:4001 (env)\nCOM2=/dev/ttyUSB5 (user)\n"
+         "COM3=/dev/ttyS3 (system)\nCOM4=none (none)\n"},
+        {"nothing at all", Given({}, "", "", "", {}, {}),
+         "COM1=none (none)\nCOM2=none (none)\nCOM3=none (none)\nCOM4=none (none)\n"},
+        {"one adapter and nothing else is COM1, and is recorded",
+         Given({}, "", "", "", {}, {kFtdiOn0}),
+         "COM1=" + ftdi + " (adapter)\nCOM2=none (none)\nCOM3=none (none)\nCOM4=none (none)\n",
+         {},
+         "COM1=" + kFtdi + "\n"},
+        {"built-in ports with a UART come first, in order; the adapter takes the next number",
+         Given({}, "", "", "", {"/dev/ttyS0", "/dev/ttyS2"}, {kFtdiOn0}),
+         "COM1=/dev/ttyS0 (built-in)\nCOM2=/dev/ttyS2 (built-in)\nCOM3=" + ftdi +
+             " (adapter)\nCOM4=none (none)\n",
+         {},
+         "COM3=" + kFtdi + "\n"},
+        {"an unplugged adapter keeps its number; a new one takes the next free",
+         Given({}, "", "", "COM1=" + kFtdi + "\n", {}, {kAcmOn0}),
+         "COM1=" + ftdi + " (adapter)\nCOM2=" + acm +
+             " (adapter)\nCOM3=none (none)\n"
+             "COM4=none (none)\n",
+         {},
+         "COM1=" + kFtdi + "\nCOM2=" + kAcm + "\n"},
+        {"a recorded adapter that comes back has its number again, records unchanged",
+         Given({}, "", "", "COM2=" + kFtdi + "\n", {}, {kFtdiOn0}),
+         "COM1=none (none)\nCOM2=" + ftdi + " (adapter)\nCOM3=none (none)\nCOM4=none (none)\n"},
+        {"a number a ports file holds is not given away; an adapter pinned by path gets none",
+         Given({}, "COM1=/dev/ttyACM0\n", "", "", {}, {kFtdiOn0, kAcmOn0}),
+         "COM1=/dev/ttyACM0 (user)\nCOM2=" + ftdi +
+             " (adapter)\nCOM3=none (none)\n"
+             "COM4=none (none)\n",
+         {},
+         "COM2=" + kFtdi + "\n"},
+        {"bad lines are skipped with a warning, good ones around them count",
+         Given({},
+               "# my ports\n\n  COM2 = /dev/ttyUSB1  \nCOM2=/dev/ttyUSB9\nttyUSB0\n"
+               "COM0=/dev/a\nCOM3=ttyUSB3\nLPT1=/dev/lp0\ncom4=/dev/ttyUSB4\n",
+               "COMX=/dev/b\n", "COM1=sub/dir\n", {}, {}),
+         "COM1=none (none)\nCOM2=/dev/ttyUSB1 (user)\nCOM3=none (none)\n"
+         "COM4=/dev/ttyUSB4 (user)\n",
+         {"user:4: skipped: COM2 is already given on line 3", "user:5: skipped: expected COMn=PATH",
+          "user:6: skipped: expected COMn=PATH",
+          "user:7: skipped: the path must be absolute or tcp:HOST:PORT",
+          "user:8: skipped: expected COMn=PATH", "system:1: skipped: expected COMn=PATH",
+          "records:1: skipped: expected a by-id name"}},
+        {"a record a built-in port now holds does not reach its adapter",
+         Given({}, "", "", "COM1=" + kFtdi + "\n", {"/dev/ttyS0"}, {kFtdiOn0}),
+         "COM1=/dev/ttyS0 (built-in)\nCOM2=none (none)\nCOM3=none (none)\nCOM4=none (none)\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PortMap map = MapPorts(row.in);
+        EXPECT_EQ(Shown(map), row.expected);
+        EXPECT_EQ(map.warnings, row.warnings);
+        EXPECT_EQ(map.recordsChanged, !row.records.empty());
+        if (!row.records.empty()) {
+            EXPECT_EQ(map.records, row.records);
+        }
+    }
+}
+
+TEST(PortMap, TwoAdaptersNumberedInTheOrderTheyAreFirstSeen) {
+    const std::string ftdi = kById + "/" + kFtdi;
+    const std::string acm = kById + "/" + kAcm;
+    struct Order {
+        std::vector<PortAdapter> first, second;
+        std::string com1, com2;
+    };
+    for (const Order& order :
+         {Order{{kFtdiOn0}, {kAcmOn0}, ftdi, acm}, Order{{kAcmOn0}, {kFtdiOn0}, acm, ftdi}}) {
+        SCOPED_TRACE(order.com1);
+        // First one adapter alone, then the other alone (the first unplugged), then both.
+        PortMap map = MapPorts(Given({}, "", "", "", {}, order.first));
+        map = MapPorts(Given({}, "", "", map.records, {}, order.second));
+        std::vector<PortAdapter> both = order.first;
+        both.push_back(order.second.front());
+        map = MapPorts(Given({}, "", "", map.records, {}, both));
+        EXPECT_FALSE(map.recordsChanged);
+        EXPECT_EQ(map.Choice(1).path, order.com1);
+        EXPECT_EQ(map.Choice(2).path, order.com2);
+        EXPECT_TRUE(map.unnumbered.empty());
+    }
+}
+
+TEST(PortMap, AdaptersNoNumberReachesAreListed) {
+    PortInputs in = Given({}, "", "", "COM1=" + kFtdi + "\n", {"/dev/ttyS0"}, {kFtdiOn0});
+    in.unnamed = {"/dev/ttyACM3"};
+    const PortMap map = MapPorts(in);
+    EXPECT_EQ(map.unnumbered, (std::vector<std::string>{kById + "/" + kFtdi, "/dev/ttyACM3"}));
+    EXPECT_EQ(map.Choice(1).byId, "");
+    in.userFile = "COM2=/dev/ttyUSB0\n"; // pinned by its device: reached, with its by-id name
+    EXPECT_EQ(MapPorts(in).unnumbered, std::vector<std::string>{"/dev/ttyACM3"});
+    EXPECT_EQ(MapPorts(in).Choice(2).byId, kFtdi);
+}
