@@ -23,8 +23,10 @@ struct TraceFile {
     std::map<std::string, std::string, std::less<>> devices; // port -> device it was opened on
 };
 
+// Never destroyed: a window that closes while the program exits still writes its last lines.
+// Every line is flushed as it is written, so nothing waits for a destructor.
 TraceFile& trace() {
-    static TraceFile t;
+    static TraceFile& t = *new TraceFile;
     return t;
 }
 
