@@ -150,7 +150,7 @@ TEST_F(TcpLineFault, ConnectToAHostThatNeverAnswersGivesUpWithinTheBound) {
     } catch (const ECommOpenError& e) {
         EXPECT_EQ(e.ErrorCode, -1);
     }
-    EXPECT_LT(SecondsSince(start), 6.0); // bound 3 s
+    EXPECT_LT(SecondsSince(start), 4.5); // bound 3 s; it was 5 s, the lookup unbounded
     EXPECT_FALSE(comm.IsOpen());
 }
 
