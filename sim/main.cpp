@@ -13,15 +13,10 @@
 #include "tcp_listener.h"
 #include "trace.h"
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <poll.h>
 #include <random>
-#include <system_error>
-#include <unistd.h>
 
 namespace mountsim {
 
@@ -41,48 +36,17 @@ int runPty(const Options& options, LineServer& server, Trace& trace) {
     }
     announce(line.slavePath());
     trace.event("line " + line.slavePath());
-    if (server.serve(line.masterFd(), LineKind::Pty) == LineServer::End::HangUp) {
+    if (server.servePty(line.masterFd()) == LineServer::End::HangUp) {
         line.hangUp();
     }
     return 0;
 }
 
-int runTcp(const Options& options, LineServer& server, Trace& trace, SignalPipe& signals) {
+int runTcp(const Options& options, LineServer& server) {
     TcpListener listener(options.tcpPort);
     announce("tcp:127.0.0.1:" + std::to_string(listener.port()));
-    for (;;) {
-        pollfd fds[2] = {{signals.fd(), POLLIN, 0}, {listener.fd(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw std::system_error(errno, std::generic_category(), "poll");
-        }
-        if (fds[0].revents & POLLIN) {
-            for (const int number : signals.take()) {
-                if (number == SIGINT || number == SIGTERM) {
-                    trace.event("quit on signal " + std::to_string(number));
-                    return 0;
-                }
-                trace.event("signal " + std::to_string(number) + " ignored: no connection");
-            }
-        }
-        if (!(fds[1].revents & POLLIN)) {
-            continue;
-        }
-        const int connection = listener.accept();
-        if (connection < 0) {
-            continue;
-        }
-        trace.event("connected");
-        const LineServer::End end = server.serve(connection, LineKind::Tcp);
-        ::close(connection);
-        trace.event(end == LineServer::End::PeerGone ? "peer closed the connection"
-                                                     : "connection closed");
-        if (end == LineServer::End::Quit) {
-            return 0;
-        }
-    }
+    server.serveTcp(listener);
+    return 0;
 }
 
 int run(const Options& options) {
@@ -91,16 +55,19 @@ int run(const Options& options) {
     RealClock clock;
     StateFile stateFile(options.statePath.empty() ? defaultStatePath()
                                                   : std::filesystem::path(options.statePath));
-    Controller controller(clock, stateFile, [&trace](const std::string& message) {
-        std::cerr << "mountsim: " << message << '\n';
-        trace.event(message);
-    });
+    Controller controller(
+        clock, stateFile,
+        [&trace](const std::string& message) {
+            std::cerr << "mountsim: " << message << '\n';
+            trace.event(message);
+        },
+        options.dialect);
     ReplyPlan plan(options.faults, std::random_device{}());
     LineServer server(controller, plan, trace, signals);
     if (options.line == LineKind::Pty) {
         return runPty(options, server, trace);
     }
-    return runTcp(options, server, trace, signals);
+    return runTcp(options, server);
 }
 
 } // namespace

@@ -30,6 +30,30 @@ namespace mountsim {
 //   :&SgDDD*MM# / :Gg#     longitude east (360 - west)         1|0 / DDD*MM#
 //   :StsDD*MM# / :Gt#      latitude                            1|0 / sDD*MM#
 //   :&SGsHH.H# / :GG#      local time minus universal time     1|0 / sHH.H#
+//   <0x06>                 alignment (a lone byte, no framing)  P (polar)
+// LX200 pointing
+//   :SrHH:MM:SS# :SrHH:MM.T#          target right ascension       1|0
+//   :SdsDD*MM:SS# :SdsDD*MM#          target declination (* or 0xDF) 1|0
+//   :Gr# / :Gd#            target, in the precision of :GR#    as :GR# / :GD#
+//   :U#                    toggle long (start) / short precision of :GR# :GD# :Gr# :Gd#;
+//                          short is HH:MM.T# and sDD<DF>MM#    (no answer)
+//   :MS#                   slew to the target at the top speed of each axis, then track
+//                          0, or 1Object Below Horizon# (and no slew)
+//   :CM#                   the target becomes the position; the counters stay
+//                                                              Synced to target#
+//   :D#                    slewing?                            <7F># | #
+//   Any move or stop (:Mn# ... :Q# :Qn# ... :*S# :*I#) ends a slew.
+// LX200 site queries of planetarium programs
+//   :Gc#                   clock format                        24#
+//   :GT#                   tracking rate, 60.1 Hz as sidereal  60.1# (00.0# drive stopped)
+//   :SMname# ... :SPname# / :GM# ... :GP#  site names 1-4, at most 15 bytes, kept with the
+//                          settings                            1|0 / name#
+//   :SgDDD*MM#             longitude west positive             1|0
+//   :SGsHH.H#              universal time minus local time     1|0
+// Dialect classic (--dialect classic) answers instead
+//   :Gg#                   longitude west positive, east negative      sDDD*MM#
+//   :GG#                   universal time minus local time             sHH.H#
+//   :SCMM/DD/YY#           1Updating Planetary Data#<16 blanks>#  (0 if refused)
 // "*" set (no published meaning; chosen for the simulator)
 //   :*V#                   version text                        MOUNTSIM V1.0#
 //   :*G#                   status: drive mode as /SS, rate letter S/M/C/G,
@@ -75,24 +99,27 @@ std::string closed(std::string text) {
 
 const std::string setDone = "1";
 const std::string setRefused = "0";
+const std::string silent;
 
 std::string answerOf(bool done) {
     return done ? setDone : setRefused;
 }
 
+constexpr double pi = 3.14159265358979323846;
+
 } // namespace
 
-Controller::Controller(const Clock& clock, StateStore& store, Warn warn)
-    : clock_(clock), store_(store), warn_(std::move(warn)),
+Controller::Controller(const Clock& clock, StateStore& store, Warn warn, Dialect dialect)
+    : clock_(clock), store_(store), warn_(std::move(warn)), dialect_(dialect),
       saved_(readStateText(store_.load(), warn_)), settings_(saved_.settings),
       userObjects_(saved_.userObjects), constants_(saved_.constants),
       siteClock_(settings_.utcOffset), mount_(clock_.now()) {}
 
-std::string Controller::handle(std::string_view command) {
+Answer Controller::handle(std::string_view command) {
     const Clock::TimePoint now = clock_.now();
     mount_.advanceTo(now, driveSetup());
     if (command.empty()) {
-        return {};
+        return std::nullopt;
     }
     switch (command.front()) {
     case '/':
@@ -110,26 +137,24 @@ DriveSetup Controller::driveSetup() const {
     return DriveSetup{settings_.raTopSpeed, settings_.decTopSpeed, settings_.siderealDrive != 0};
 }
 
-bool Controller::handleSettingField(std::string_view command, std::string& answer) {
+Answer Controller::handleSettingField(std::string_view command) {
     for (const SettingField& field : settingFields()) {
         int& value = settings_.*field.member;
         if (command == field.queryCode) {
-            answer = closed(field.format(value));
-            return true;
+            return closed(field.format(value));
         }
         if (command.starts_with(field.setCode)) {
             const auto parsed = field.parse(command.substr(field.setCode.size()));
             if (parsed) {
                 value = *parsed;
             }
-            answer = answerOf(parsed.has_value());
-            return true;
+            return answerOf(parsed.has_value());
         }
     }
-    return false;
+    return std::nullopt;
 }
 
-std::string Controller::handleLx200(std::string_view command, Clock::TimePoint now) {
+Answer Controller::handleLx200(std::string_view command, Clock::TimePoint now) {
     static const struct {
         std::string_view code;
         Direction direction;
@@ -141,17 +166,17 @@ std::string Controller::handleLx200(std::string_view command, Clock::TimePoint n
         if (command.size() == 2 && command.substr(1) == entry.code) {
             if (command.front() == 'M') {
                 mount_.move(entry.direction);
-                return {};
+                return silent;
             }
             if (command.front() == 'Q') {
                 mount_.stop(entry.direction);
-                return {};
+                return silent;
             }
         }
     }
     if (command == "Q") {
         mount_.stopAll();
-        return {};
+        return silent;
     }
     static const struct {
         std::string_view code;
@@ -163,14 +188,20 @@ std::string Controller::handleLx200(std::string_view command, Clock::TimePoint n
     for (const auto& entry : rates) {
         if (command == entry.code) {
             mount_.setRate(entry.rate);
-            return {};
+            return silent;
+        }
+    }
+    for (const std::string_view focuser : {"FF", "FS", "F+", "F-", "FQ"}) {
+        if (command == focuser) {
+            // There is no focuser to move.
+            return silent;
         }
     }
     if (command == "GR") {
-        return closed(formatRightAscension(mount_.rightAscensionSeconds()));
+        return closed(rightAscensionText(mount_.rightAscensionSeconds()));
     }
     if (command == "GD") {
-        return closed(formatDeclination(mount_.declinationArcSeconds(), '\xDF'));
+        return closed(declinationText(mount_.declinationArcSeconds()));
     }
     if (command == "GVP") {
         return closed(std::string(productName));
@@ -179,7 +210,8 @@ std::string Controller::handleLx200(std::string_view command, Clock::TimePoint n
         return closed(std::string(productVersion));
     }
     if (command == "GS") {
-        return localSiderealTime(now);
+        const auto seconds = static_cast<long long>(std::floor(localSiderealSeconds(now)));
+        return closed(formatTimeOfDay(std::chrono::seconds(seconds % 86400)));
     }
     if (command == "GL") {
         return closed(formatTimeOfDay(siteClock_.timeOfDay(now)));
@@ -196,27 +228,137 @@ std::string Controller::handleLx200(std::string_view command, Clock::TimePoint n
     }
     if (command.starts_with("SC")) {
         const auto date = parseDate(command.substr(2));
-        if (date) {
-            siteClock_.setDate(now, *date);
+        if (!date) {
+            return setRefused;
         }
-        return answerOf(date.has_value());
+        siteClock_.setDate(now, *date);
+        if (dialect_ == Dialect::Classic) {
+            // Classic clients read two texts after a date: the update notice and a blank line.
+            return "1Updating Planetary Data#" + std::string(16, ' ') + "#";
+        }
+        return setDone;
     }
-    std::string answer;
-    if (handleSettingField(command, answer)) {
+    if (dialect_ == Dialect::Classic && command == "Gg") {
+        return closed(formatWestLongitude(settings_.longitude));
+    }
+    if (dialect_ == Dialect::Classic && command == "GG") {
+        return closed(formatUtcMinusLocal(settings_.utcOffset));
+    }
+    if (Answer answer = handlePointing(command, now)) {
         return answer;
     }
-    // The focuser commands and anything unknown answer nothing.
-    return {};
+    if (Answer answer = handleClassicSite(command)) {
+        return answer;
+    }
+    return handleSettingField(command);
 }
 
-std::string Controller::localSiderealTime(Clock::TimePoint now) const {
+Answer Controller::handlePointing(std::string_view command, Clock::TimePoint now) {
+    if (command.starts_with("Sr")) {
+        const auto value = parseRightAscension(command.substr(2));
+        if (value) {
+            targetRightAscension_ = *value;
+        }
+        return answerOf(value.has_value());
+    }
+    if (command.starts_with("Sd")) {
+        const auto value = parseDeclination(command.substr(2));
+        if (value) {
+            targetDeclination_ = *value;
+        }
+        return answerOf(value.has_value());
+    }
+    if (command == "Gr") {
+        return closed(rightAscensionText(targetRightAscension_));
+    }
+    if (command == "Gd") {
+        return closed(declinationText(targetDeclination_));
+    }
+    if (command == "U") {
+        longPrecision_ = !longPrecision_;
+        return silent;
+    }
+    if (command == "MS") {
+        if (targetBelowHorizon(now)) {
+            return std::string("1Object Below Horizon#");
+        }
+        mount_.slewTo(targetRightAscension_, targetDeclination_);
+        return std::string("0");
+    }
+    if (command == "CM") {
+        mount_.sync(targetRightAscension_, targetDeclination_);
+        return std::string("Synced to target#");
+    }
+    if (command == "D") {
+        return std::string(mount_.slewing() ? "\x7F#" : "#");
+    }
+    return std::nullopt;
+}
+
+Answer Controller::handleClassicSite(std::string_view command) {
+    if (command == "Gc") {
+        return std::string("24#");
+    }
+    if (command == "GT") {
+        // A synchronous motor at 60 Hz would turn once in 24 h; sidereal is 60.16 Hz.
+        return std::string(settings_.siderealDrive != 0 ? "60.1#" : "00.0#");
+    }
+    static constexpr char siteLetters[] = {'M', 'N', 'O', 'P'};
+    for (std::size_t index = 0; index < settings_.siteNames.size(); ++index) {
+        const char letter = siteLetters[index];
+        if (command.size() == 2 && command[0] == 'G' && command[1] == letter) {
+            return closed(settings_.siteNames[index]);
+        }
+        if (command.size() >= 2 && command[0] == 'S' && command[1] == letter) {
+            const std::string_view name = command.substr(2);
+            const bool valid = isValidSiteName(name);
+            if (valid) {
+                settings_.siteNames[index] = std::string(name);
+            }
+            return answerOf(valid);
+        }
+    }
+    if (command.starts_with("Sg")) {
+        const auto value = parseWestLongitude(command.substr(2));
+        if (value) {
+            settings_.longitude = *value;
+        }
+        return answerOf(value.has_value());
+    }
+    if (command.starts_with("SG")) {
+        const auto value = parseUtcMinusLocal(command.substr(2));
+        if (value) {
+            settings_.utcOffset = *value;
+        }
+        return answerOf(value.has_value());
+    }
+    return std::nullopt;
+}
+
+double Controller::localSiderealSeconds(Clock::TimePoint now) const {
     const auto universal = universalTime(siteClock_.local(now), settings_.utcOffset);
-    const double hours = localSiderealHours(universal, settings_.longitude / 60.0);
-    const auto seconds = static_cast<long long>(std::floor(hours * 3600.0)) % 86400;
-    return closed(formatTimeOfDay(std::chrono::seconds(seconds)));
+    return localSiderealHours(universal, settings_.longitude / 60.0) * 3600.0;
 }
 
-std::string Controller::handleOwnSettings(std::string_view command) {
+bool Controller::targetBelowHorizon(Clock::TimePoint now) const {
+    const double hourAngle = (localSiderealSeconds(now) - targetRightAscension_) / 86400.0 * 2 * pi;
+    const double latitude = settings_.latitude / 60.0 * pi / 180.0;
+    const double declination = targetDeclination_ / 3600.0 * pi / 180.0;
+    const double sineOfAltitude = std::sin(latitude) * std::sin(declination) +
+                                  std::cos(latitude) * std::cos(declination) * std::cos(hourAngle);
+    return sineOfAltitude < 0.0;
+}
+
+std::string Controller::rightAscensionText(double seconds) const {
+    return longPrecision_ ? formatRightAscension(seconds) : formatRightAscensionShort(seconds);
+}
+
+std::string Controller::declinationText(double arcSeconds) const {
+    return longPrecision_ ? formatDeclination(arcSeconds, '\xDF')
+                          : formatDeclinationShort(arcSeconds, '\xDF');
+}
+
+Answer Controller::handleOwnSettings(std::string_view command) {
     if (command == "/NEW") {
         saved_.settings = settings_;
         return keep();
@@ -231,12 +373,10 @@ std::string Controller::handleOwnSettings(std::string_view command) {
     if (command == "/XD") {
         return closed(formatPulseCount(mount_.decPulses()));
     }
-    std::string answer;
-    handleSettingField(command, answer);
-    return answer;
+    return handleSettingField(command);
 }
 
-std::string Controller::handleTables(std::string_view command) {
+Answer Controller::handleTables(std::string_view command) {
     if (command == "&URESET") {
         userObjects_ = UserObjects{};
         return setDone;
@@ -296,12 +436,11 @@ std::string Controller::handleTables(std::string_view command) {
         userObjects_[*number - 1] = std::string(data);
         return setDone;
     }
-    std::string answer;
-    handleSettingField(command, answer);
-    return answer;
+    return handleSettingField(command);
 }
 
-std::string Controller::handleExtra(std::string_view command) {
+Answer Controller::handleExtra(std::string_view command) {
+    // The controller's own position queries keep the long form whatever :U# chose.
     const std::string rightAscension = formatRightAscension(mount_.rightAscensionSeconds());
     const std::string declination = formatDeclination(mount_.declinationArcSeconds(), '\xDF');
     if (command == "*V") {
@@ -335,12 +474,12 @@ std::string Controller::handleExtra(std::string_view command) {
     }
     if (command == "*S") {
         mount_.stopAll();
-        return {};
+        return silent;
     }
     if (command == "*Q") {
         return closed(mount_.moving() ? "1" : "0");
     }
-    return {};
+    return std::nullopt;
 }
 
 std::string Controller::keep() {

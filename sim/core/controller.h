@@ -6,34 +6,52 @@
 #include "site_clock.h"
 #include "state_store.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace mountsim {
 
+// Which answers the simulator gives where the classic LX200 protocol differs from this
+// controller: ":Gg#" (west positive), ":GG#" (universal minus local time) and ":SC" (two-part
+// answer). Native is what the tools rely on.
+enum class Dialect { Native, Classic };
+
 // The text the simulator gives as its own product name and version.
 constexpr std::string_view productName = "MOUNTSIM";
 constexpr std::string_view productVersion = "1.0";
 
+// What a command answers: the bytes (empty for a command that answers nothing), or no value
+// for a command the controller does not know.
+using Answer = std::optional<std::string>;
+
 // The simulated controller: takes one command text (what stands between ":" and "#") and
-// gives the bytes of its answer, empty for none. Pure logic: time comes from the injected
-// clock, the saved state goes through the injected store. The answer table is in
-// controller.cpp.
+// gives the bytes of its answer. Pure logic: time comes from the injected clock, the saved
+// state goes through the injected store. The answer table is in controller.cpp.
 class Controller {
 public:
     // Loads the saved state from `store` (throws if the store cannot be read). `warn` hears
     // of ignored state-file lines and failed saves.
-    Controller(const Clock& clock, StateStore& store, Warn warn = {});
+    Controller(const Clock& clock, StateStore& store, Warn warn = {},
+               Dialect dialect = Dialect::Native);
 
-    std::string handle(std::string_view command);
+    Answer handle(std::string_view command);
+
+    // The answer to the lone 0x06 byte: the mount's alignment, "P" for polar.
+    std::string alignment() const { return "P"; }
 
 private:
-    std::string handleLx200(std::string_view command, Clock::TimePoint now);
-    std::string handleOwnSettings(std::string_view command);
-    std::string handleTables(std::string_view command);
-    std::string handleExtra(std::string_view command);
-    bool handleSettingField(std::string_view command, std::string& answer);
-    std::string localSiderealTime(Clock::TimePoint now) const;
+    Answer handleLx200(std::string_view command, Clock::TimePoint now);
+    Answer handlePointing(std::string_view command, Clock::TimePoint now);
+    Answer handleClassicSite(std::string_view command);
+    Answer handleOwnSettings(std::string_view command);
+    Answer handleTables(std::string_view command);
+    Answer handleExtra(std::string_view command);
+    Answer handleSettingField(std::string_view command);
+    double localSiderealSeconds(Clock::TimePoint now) const;
+    bool targetBelowHorizon(Clock::TimePoint now) const;
+    std::string rightAscensionText(double seconds) const;
+    std::string declinationText(double arcSeconds) const;
     DriveSetup driveSetup() const;
     // Writes the saved state to the store; "1", or "0" if the store failed.
     std::string keep();
@@ -41,12 +59,16 @@ private:
     const Clock& clock_;
     StateStore& store_;
     Warn warn_;
+    Dialect dialect_;
     SavedState saved_;
     Settings settings_;
     UserObjects userObjects_;
     BaseConstants constants_;
     SiteClock siteClock_;
     Mount mount_;
+    double targetRightAscension_ = 0.0; // seconds of time
+    double targetDeclination_ = 0.0;    // arc-seconds
+    bool longPrecision_ = true;         // the form of :GR# :GD# :Gr# :Gd#, toggled by :U#
 };
 
 } // namespace mountsim

@@ -6,26 +6,47 @@
 
 namespace mountsim {
 
+// One thing the framer found in the byte stream.
+struct Frame {
+    enum class Kind {
+        Command,        // text between ":" and "#"
+        AlignmentQuery, // a lone 0x06 byte, outside any command
+        Ignored,        // bytes that nothing will answer, kept so the trace can show them
+    };
+    Kind kind;
+    std::string text; // Command: the text without ":" and "#"; Ignored: the bytes
+};
+
 // Cuts the byte stream from the line into command texts. A command starts at ":" and ends
-// at "#"; a "#" before the ":" is optional, and bytes outside a command are ignored. A ":"
-// inside a command starts it again (resynchronising after a lost "#"), except inside the
-// arguments that hold colons themselves: the time of ":SL" and the data of ":&Un=". A command
-// longer than maxCommandLength is dropped whole.
+// at "#"; a "#" before the ":" is optional (a "#" outside a command is taken as that lead-in).
+// A 0x06 byte outside a command asks for the mount's alignment. Any other byte outside a
+// command is ignored. A ":" inside a command starts it again (resynchronising after a lost
+// "#"), except inside the arguments that hold colons themselves: the times and angles of
+// ":SL", ":Sr" and ":Sd" and the data of ":&Un="; the cut-off start is ignored. A command
+// longer than maxCommandLength is ignored whole.
 class Framer {
 public:
     static constexpr std::size_t maxCommandLength = 128;
+    static constexpr char alignmentQuery = '\x06';
 
-    // The texts between ":" and "#" of the commands completed by these bytes, in order.
-    std::vector<std::string> feed(std::string_view bytes);
+    // What these bytes complete, in order. Ignored bytes are reported at the end of each call
+    // (or where a command starts), so a run of them becomes one frame.
+    std::vector<Frame> feed(std::string_view bytes);
 
     // Forgets a partly received command (a new connection starts clean).
     void reset();
 
 private:
     bool colonBelongsToArgument() const;
+    void ignore(std::string_view bytes);
+    void flushIgnored(std::vector<Frame>& frames);
 
     bool inCommand_ = false;
     std::string command_;
+    std::string ignored_;
 };
+
+// The command texts among the frames, in order.
+std::vector<std::string> commandsOf(const std::vector<Frame>& frames);
 
 } // namespace mountsim

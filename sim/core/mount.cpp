@@ -14,6 +14,11 @@ constexpr double poleArcSeconds = 90.0 * 3600.0;
 // One full-step pulse per arc-second of axis turn: an easy gear for reading the counters.
 constexpr double pulsesPerArcSecond = 1.0;
 
+double wrappedDay(double seconds) {
+    seconds = std::fmod(seconds, dayOfTime);
+    return seconds < 0 ? seconds + dayOfTime : seconds;
+}
+
 } // namespace
 
 double axisSpeed(SlewRate rate, int topSpeedEntry) {
@@ -40,28 +45,75 @@ void Mount::advanceTo(TimePoint now, const DriveSetup& setup) {
         return;
     }
 
-    const double raTurn = raMotion_ * axisSpeed(rate_, setup.raTopSpeed) * elapsed;
-    // Turning the axis east moves the pointing to larger right ascension.
-    rightAscension_ += raTurn / 15.0;
-    raPulses_ -= raTurn * pulsesPerArcSecond;
+    if (slewing_) {
+        slew(elapsed, setup);
+    }
+    turnRightAscensionAxis(raMotion_ * axisSpeed(rate_, setup.raTopSpeed) * elapsed);
     if (setup.siderealDrive) {
         raPulses_ += siderealArcSecondsPerSecond * elapsed * pulsesPerArcSecond;
     } else {
         // With the drive stopped the axis stands while the sky turns past it.
-        rightAscension_ += siderealSecondsPerSecond * elapsed;
+        rightAscension_ = wrappedDay(rightAscension_ + siderealSecondsPerSecond * elapsed);
     }
-    rightAscension_ = std::fmod(rightAscension_, dayOfTime);
-    if (rightAscension_ < 0) {
-        rightAscension_ += dayOfTime;
+    turnDeclinationAxis(decMotion_ * axisSpeed(rate_, setup.decTopSpeed) * elapsed);
+}
+
+void Mount::slew(double elapsed, const DriveSetup& setup) {
+    // Each axis closes its gap at its own top speed; the move is linear, so however long the
+    // step, stopping at the target gives the same position as small steps would.
+    const double raReach = axisSpeed(SlewRate::Slew, setup.raTopSpeed) * elapsed;
+    double raGap = std::fmod(targetRightAscension_ - rightAscension_, dayOfTime);
+    if (raGap > dayOfTime / 2) {
+        raGap -= dayOfTime;
+    } else if (raGap <= -dayOfTime / 2) {
+        raGap += dayOfTime;
+    }
+    const double raGapArcSeconds = raGap * 15.0;
+    const bool raThere = std::fabs(raGapArcSeconds) <= raReach;
+    turnRightAscensionAxis(std::clamp(raGapArcSeconds, -raReach, raReach));
+    if (raThere) {
+        rightAscension_ = targetRightAscension_;
     }
 
-    const double wanted = declination_ + decMotion_ * axisSpeed(rate_, setup.decTopSpeed) * elapsed;
-    const double reached = std::clamp(wanted, -poleArcSeconds, poleArcSeconds);
+    const double decReach = axisSpeed(SlewRate::Slew, setup.decTopSpeed) * elapsed;
+    const double decGap = targetDeclination_ - declination_;
+    const bool decThere = std::fabs(decGap) <= decReach;
+    turnDeclinationAxis(std::clamp(decGap, -decReach, decReach));
+    if (decThere) {
+        declination_ = targetDeclination_;
+    }
+    slewing_ = !(raThere && decThere);
+}
+
+void Mount::turnRightAscensionAxis(double eastArcSeconds) {
+    // Turning the axis east moves the pointing to larger right ascension.
+    rightAscension_ = wrappedDay(rightAscension_ + eastArcSeconds / 15.0);
+    raPulses_ -= eastArcSeconds * pulsesPerArcSecond;
+}
+
+void Mount::turnDeclinationAxis(double northArcSeconds) {
+    const double reached =
+        std::clamp(declination_ + northArcSeconds, -poleArcSeconds, poleArcSeconds);
     decPulses_ += (reached - declination_) * pulsesPerArcSecond;
     declination_ = reached;
 }
 
+void Mount::slewTo(double rightAscensionSeconds, double declinationArcSeconds) {
+    raMotion_ = 0;
+    decMotion_ = 0;
+    targetRightAscension_ = rightAscensionSeconds;
+    targetDeclination_ = declinationArcSeconds;
+    slewing_ = true;
+}
+
+void Mount::sync(double rightAscensionSeconds, double declinationArcSeconds) {
+    slewing_ = false;
+    rightAscension_ = rightAscensionSeconds;
+    declination_ = declinationArcSeconds;
+}
+
 void Mount::move(Direction direction) {
+    slewing_ = false;
     switch (direction) {
     case Direction::North:
         decMotion_ = 1;
@@ -79,7 +131,8 @@ void Mount::move(Direction direction) {
 }
 
 void Mount::stop(Direction direction) {
-    // A stop ends only the motion it names, as ":Qe#" leaves a westward move running.
+    // A stop ends only the move it names, as ":Qe#" leaves a westward move running.
+    slewing_ = false;
     switch (direction) {
     case Direction::North:
         decMotion_ = decMotion_ == 1 ? 0 : decMotion_;
@@ -97,6 +150,7 @@ void Mount::stop(Direction direction) {
 }
 
 void Mount::stopAll() {
+    slewing_ = false;
     raMotion_ = 0;
     decMotion_ = 0;
 }

@@ -27,21 +27,33 @@ public:
 
     void advanceTo(TimePoint now, const DriveSetup& setup);
 
+    // A move or a stop of either kind also ends a slew.
     void move(Direction direction);
     void stop(Direction direction);
     void stopAll();
     void setRate(SlewRate rate) { rate_ = rate; }
     // Back to the start position with counters at zero, motion stopped.
     void home();
+    // Turns both axes towards the position at their top speed, each the shorter way, then
+    // tracks there. Ends any move.
+    void slewTo(double rightAscensionSeconds, double declinationArcSeconds);
+    // Takes the position as where the mount points, without turning the axes: the counters
+    // keep their counts. Ends a slew.
+    void sync(double rightAscensionSeconds, double declinationArcSeconds);
 
     SlewRate rate() const { return rate_; }
-    bool moving() const { return raMotion_ != 0 || decMotion_ != 0; }
+    bool slewing() const { return slewing_; }
+    bool moving() const { return raMotion_ != 0 || decMotion_ != 0 || slewing_; }
     double rightAscensionSeconds() const { return rightAscension_; }
     double declinationArcSeconds() const { return declination_; }
     long long raPulses() const;
     long long decPulses() const;
 
 private:
+    void slew(double elapsed, const DriveSetup& setup);
+    void turnRightAscensionAxis(double eastArcSeconds);
+    void turnDeclinationAxis(double northArcSeconds);
+
     TimePoint last_;
     SlewRate rate_ = SlewRate::Slew;
     int raMotion_ = 0;            // +1 east (right ascension grows), -1 west
@@ -50,6 +62,9 @@ private:
     double declination_ = 0.0;    // arc-seconds, [-324000, 324000]
     double raPulses_ = 0.0;       // axis turn in pulses, westward positive
     double decPulses_ = 0.0;      // northward positive
+    bool slewing_ = false;
+    double targetRightAscension_ = 0.0; // of the slew, as the position
+    double targetDeclination_ = 0.0;
 };
 
 // Axis speed in arc-seconds per second for a rate and the axis's top-speed entry.

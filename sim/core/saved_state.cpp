@@ -16,6 +16,10 @@ std::string userObjectKey(int number) {
     return key;
 }
 
+std::string siteNameKey(std::size_t index) {
+    return "site" + std::to_string(index + 1) + "-name";
+}
+
 // Applies one "key=value"; false if the key is unknown or the value malformed.
 bool applyLine(SavedState& state, std::string_view key, std::string_view value) {
     for (const SettingField& field : settingFields()) {
@@ -34,6 +38,15 @@ bool applyLine(SavedState& state, std::string_view key, std::string_view value) 
                 *parsed;
         }
         return parsed.has_value();
+    }
+    for (std::size_t index = 0; index < state.settings.siteNames.size(); ++index) {
+        if (key == siteNameKey(index)) {
+            if (!isValidSiteName(value)) {
+                return false;
+            }
+            state.settings.siteNames[index] = std::string(value);
+            return true;
+        }
     }
     for (int number = 1; number <= userObjectCount; ++number) {
         if (key == userObjectKey(number)) {
@@ -54,6 +67,10 @@ std::string writeStateText(const SavedState& state) {
     for (const SettingField& field : settingFields()) {
         text.append(field.key).append("=");
         text.append(field.format(state.settings.*field.member)).append("\n");
+    }
+    for (std::size_t index = 0; index < state.settings.siteNames.size(); ++index) {
+        text.append(siteNameKey(index)).append("=");
+        text.append(state.settings.siteNames[index]).append("\n");
     }
     text.append("ra-constant=").append(formatBaseConstant(state.constants.rightAscension));
     text.append("\ndec-constant=").append(formatBaseConstant(state.constants.declination));

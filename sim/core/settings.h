@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +25,8 @@ struct Settings {
     int longitude = 135 * 60;  // &Sg: arc-minutes east
     int latitude = 35 * 60;    // St: arc-minutes, north positive
     int utcOffset = 90;        // &SG: tenths of an hour, local time minus universal time
+    // SM, SN, SO, SP: the names of the four sites a planetarium program may keep.
+    std::array<std::string, 4> siteNames = {"Site 1", "Site 2", "Site 3", "Site 4"};
 };
 
 // One setting as the line and the state file see it.

@@ -302,6 +302,133 @@ std::string formatDeclination(double arcSeconds, char separator) {
                    magnitude / 3600, separator, magnitude / 60 % 60, magnitude % 60);
 }
 
+std::string formatRightAscensionShort(double seconds) {
+    // Tenths of a minute are six-second steps.
+    const auto steps = static_cast<long long>(std::floor(seconds / 6.0)) % 14400;
+    return printed("%02lld:%02lld.%lld", steps / 600, steps / 10 % 60, steps % 10);
+}
+
+std::string formatDeclinationShort(double arcSeconds, char separator) {
+    const auto minutes = static_cast<long long>(std::fabs(arcSeconds)) / 60;
+    return printed("%c%02lld%c%02lld", arcSeconds < 0 && minutes > 0 ? '-' : '+', minutes / 60,
+                   separator, minutes % 60);
+}
+
+std::optional<double> parseRightAscension(std::string_view text) {
+    if (text.size() == 8) {
+        const auto total = clockTextAt(text, 0, 23);
+        if (!total) {
+            return std::nullopt;
+        }
+        return *total;
+    }
+    if (text.size() != 7 || text[2] != ':' || text[5] != '.') {
+        return std::nullopt;
+    }
+    const auto h = digitsAt(text, 0, 2);
+    const auto m = digitsAt(text, 3, 2);
+    const auto tenths = digitsAt(text, 6, 1);
+    if (!h || !m || !tenths || *h > 23 || *m > 59) {
+        return std::nullopt;
+    }
+    return (*h * 60 + *m) * 60 + *tenths * 6;
+}
+
+std::optional<double> parseDeclination(std::string_view text) {
+    if ((text.size() != 6 && text.size() != 9) || !isDegreeMark(text[3])) {
+        return std::nullopt;
+    }
+    const auto sign = signAt(text, 0);
+    const auto degrees = digitsAt(text, 1, 2);
+    const auto minutes = digitsAt(text, 4, 2);
+    std::optional<int> seconds = 0;
+    if (text.size() == 9) {
+        seconds = text[6] == ':' ? digitsAt(text, 7, 2) : std::nullopt;
+    }
+    if (!sign || !degrees || !minutes || !seconds || *minutes > 59 || *seconds > 59) {
+        return std::nullopt;
+    }
+    const int total = (*degrees * 60 + *minutes) * 60 + *seconds;
+    if (total > 90 * 3600) {
+        return std::nullopt;
+    }
+    return *sign * total;
+}
+
+std::optional<int> parseWestLongitude(std::string_view text) {
+    int sign = 1;
+    if (const auto given = signAt(text, 0)) {
+        sign = *given;
+        text.remove_prefix(1);
+    }
+    // One to three digits of degrees: clients write -10*30 as readily as 010*30.
+    const std::size_t mark = text.size() < 3 ? std::string_view::npos : text.size() - 3;
+    if (mark == std::string_view::npos || mark < 1 || mark > 3 || !isDegreeMark(text[mark])) {
+        return std::nullopt;
+    }
+    const auto degrees = digitsAt(text, 0, mark);
+    const auto minutes = digitsAt(text, mark + 1, 2);
+    if (!degrees || !minutes || *degrees > 359 || *minutes > 59) {
+        return std::nullopt;
+    }
+    constexpr int turn = 360 * 60;
+    const int west = *degrees * 60 + *minutes;
+    return ((turn - sign * west) % turn + turn) % turn;
+}
+
+std::string formatWestLongitude(int eastArcMinutes) {
+    constexpr int turn = 360 * 60;
+    int west = (turn - eastArcMinutes) % turn;
+    if (west > turn / 2) {
+        west -= turn;
+    }
+    const int magnitude = std::abs(west);
+    return printed("%c%03d*%02d", west < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+}
+
+std::optional<int> parseUtcMinusLocal(std::string_view text) {
+    int sign = 1;
+    if (const auto given = signAt(text, 0)) {
+        sign = *given;
+        text.remove_prefix(1);
+    }
+    const std::size_t point = text.find('.');
+    const std::string_view hoursText = text.substr(0, point);
+    if (hoursText.empty() || hoursText.size() > 2) {
+        return std::nullopt;
+    }
+    const auto hours = digitsAt(hoursText, 0, hoursText.size());
+    std::optional<int> tenths = 0;
+    if (point != std::string_view::npos) {
+        tenths = text.size() == point + 2 ? digitsAt(text, point + 1, 1) : std::nullopt;
+    }
+    if (!hours || !tenths) {
+        return std::nullopt;
+    }
+    const int localMinusUtc = -sign * (*hours * 10 + *tenths);
+    if (localMinusUtc < -120 || localMinusUtc > 140) {
+        return std::nullopt;
+    }
+    return localMinusUtc;
+}
+
+std::string formatUtcMinusLocal(int utcOffsetTenths) {
+    return formatUtcOffset(-utcOffsetTenths);
+}
+
+bool isValidSiteName(std::string_view text) {
+    if (text.size() > maxSiteNameLength) {
+        return false;
+    }
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string formatPulseCount(long long count) {
     const long long magnitude = (count < 0 ? -count : count) % 100000000;
     return printed("%c%08lld", count < 0 ? '-' : '+', magnitude);

@@ -65,6 +65,32 @@ bool isValidUserObject(std::string_view text);
 std::string formatRightAscension(double seconds);
 // Declination in arc-seconds as "sDD" <separator> "MM:SS" (truncated towards zero).
 std::string formatDeclination(double arcSeconds, char separator);
+// The short forms: "HH:MM.T" (tenths of a minute) and "sDD" <separator> "MM", truncated.
+std::string formatRightAscensionShort(double seconds);
+std::string formatDeclinationShort(double arcSeconds, char separator);
+
+// A target's right ascension, "HH:MM:SS" or "HH:MM.T", in seconds of time.
+std::optional<double> parseRightAscension(std::string_view text);
+// A target's declination, "sDD*MM:SS" or "sDD*MM" ("*" or the byte 0xDF), -90 to +90 degrees,
+// in arc-seconds.
+std::optional<double> parseDeclination(std::string_view text);
+
+// Longitude the classic way, west positive: a set takes "DDD*MM" with one to three digits of
+// degrees, 0*00 to 359*59, a sign allowed ("-10*30" is 10*30 east); the query answers
+// "sDDD*MM", -179*59 to +180*00 (east negative). Values are arc-minutes east, as the settings
+// keep them.
+std::optional<int> parseWestLongitude(std::string_view text);
+std::string formatWestLongitude(int eastArcMinutes);
+
+// Offset the classic way, universal time minus local time: a set takes "sH", "sHH", "sH.H" or
+// "sHH.H" (the sign may be left out), the query answers "sHH.H". Values are tenths of an hour
+// of local time minus universal time, as the settings keep them, -12.0 to +14.0.
+std::optional<int> parseUtcMinusLocal(std::string_view text);
+std::string formatUtcMinusLocal(int utcOffsetTenths);
+
+// Site name: at most maxSiteNameLength printable bytes (above 0x7F allowed), may be empty.
+constexpr std::size_t maxSiteNameLength = 15;
+bool isValidSiteName(std::string_view text);
 
 // Signed pulse count as a sign and eight decimal digits, wrapping past 99999999.
 std::string formatPulseCount(long long count);

@@ -1,15 +1,16 @@
 #include "line_server.h"
 
-#include "framer.h"
+#include "session.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <poll.h>
-#include <sys/socket.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace mountsim {
 
@@ -23,9 +24,6 @@ using std::chrono::steady_clock;
 // line is looked at again only after this pause.
 constexpr int restMilliseconds = 200;
 
-// A peer that reads nothing must not make us hoard memory.
-constexpr std::size_t maxQueuedBytes = 64 * 1024;
-
 constexpr std::size_t noiseBurstBytes = 256;
 
 int millisecondsUntil(SteadyTime due, SteadyTime now) {
@@ -34,36 +32,61 @@ int millisecondsUntil(SteadyTime due, SteadyTime now) {
     return static_cast<int>(std::clamp<long long>(wait, 0, 60 * 60 * 1000));
 }
 
+// The poll entry and timeout for a session's line: input always, output while a reply is due.
+pollfd pollEntry(const Session& session, SteadyTime now, int& timeout) {
+    short events = POLLIN;
+    if (const auto due = session.nextDue()) {
+        if (*due <= now) {
+            events |= POLLOUT;
+        } else {
+            const int wait = millisecondsUntil(*due, now);
+            timeout = timeout < 0 ? wait : std::min(timeout, wait);
+        }
+    }
+    return {session.fd(), events, 0};
+}
+
+void pollOrThrow(std::vector<pollfd>& fds, int timeout) {
+    while (::poll(fds.data(), fds.size(), timeout) < 0) {
+        if (errno != EINTR) {
+            throw std::system_error(errno, std::generic_category(), "poll");
+        }
+    }
+}
+
+// Reads and writes as the poll result says; the session's state afterwards.
+Session::State serviceLine(Session& session, short revents) {
+    if (revents & POLLNVAL) {
+        throw std::logic_error("the line descriptor is not open");
+    }
+    if (revents & POLLIN) {
+        const Session::State state = session.readable();
+        if (state != Session::State::Open) {
+            return state;
+        }
+    } else if (revents & (POLLHUP | POLLERR)) {
+        return Session::State::Failed;
+    }
+    return session.writeDue();
+}
+
 } // namespace
 
 LineServer::LineServer(Controller& controller, ReplyPlan& plan, Trace& trace, SignalPipe& signals)
     : controller_(controller), plan_(plan), trace_(trace), signals_(signals) {}
 
-LineServer::End LineServer::serve(int fd, LineKind kind) {
-    Framer framer;
-    queue_.clear();
-    queuedBytes_ = 0;
-    sentOfFront_ = 0;
+LineServer::End LineServer::servePty(int fd) {
+    Session session(fd, LineKind::Pty, "", controller_, plan_, trace_);
     bool resting = false;
     for (;;) {
-        const SteadyTime now = steady_clock::now();
         int timeout = -1;
-        bool due = false;
-        if (!queue_.empty()) {
-            due = queue_.front().due <= now;
-            timeout = due ? -1 : millisecondsUntil(queue_.front().due, now);
-        }
+        std::vector<pollfd> fds = {{signals_.fd(), POLLIN, 0},
+                                   pollEntry(session, steady_clock::now(), timeout)};
         if (resting) {
+            fds[1].fd = -1;
             timeout = timeout < 0 ? restMilliseconds : std::min(timeout, restMilliseconds);
         }
-        pollfd fds[2] = {{signals_.fd(), POLLIN, 0},
-                         {resting ? -1 : fd, static_cast<short>(POLLIN | (due ? POLLOUT : 0)), 0}};
-        if (::poll(fds, 2, timeout) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw std::system_error(errno, std::generic_category(), "poll");
-        }
+        pollOrThrow(fds, timeout);
 
         if (fds[0].revents & POLLIN) {
             for (const int number : signals_.take()) {
@@ -76,7 +99,7 @@ LineServer::End LineServer::serve(int fd, LineKind kind) {
                     return End::HangUp;
                 }
                 if (number == SIGUSR2) {
-                    enqueue({steady_clock::now(), plan_.noise(noiseBurstBytes), "noise"});
+                    session.sendNoise(noiseBurstBytes);
                 }
             }
         }
@@ -84,96 +107,99 @@ LineServer::End LineServer::serve(int fd, LineKind kind) {
             resting = false;
             continue;
         }
-
-        const short events = fds[1].revents;
-        if (events & POLLNVAL) {
-            throw std::logic_error("the line descriptor is not open");
+        switch (serviceLine(session, fds[1].revents)) {
+        case Session::State::HangUp:
+            return End::HangUp;
+        case Session::State::Failed:
+            resting = true;
+            break;
+        case Session::State::Open:
+            break;
         }
-        if (events & POLLIN) {
-            char bytes[4096];
-            const ssize_t count = ::read(fd, bytes, sizeof bytes);
-            if (count > 0) {
-                for (const std::string& command :
-                     framer.feed(std::string_view(bytes, static_cast<std::size_t>(count)))) {
-                    if (!takeCommand(command)) {
-                        return End::HangUp;
+    }
+}
+
+void LineServer::serveTcp(TcpListener& listener) {
+    std::vector<std::unique_ptr<Session>> sessions;
+    int connectionCount = 0;
+    auto close = [&](std::size_t index, const std::string& why) {
+        const int fd = sessions[index]->fd();
+        trace_.event(sessions[index]->who() + why);
+        sessions.erase(sessions.begin() + static_cast<std::ptrdiff_t>(index));
+        ::close(fd);
+    };
+    for (;;) {
+        int timeout = -1;
+        const SteadyTime now = steady_clock::now();
+        std::vector<pollfd> fds = {{signals_.fd(), POLLIN, 0}, {listener.fd(), POLLIN, 0}};
+        for (const auto& session : sessions) {
+            fds.push_back(pollEntry(*session, now, timeout));
+        }
+        pollOrThrow(fds, timeout);
+
+        if (fds[0].revents & POLLIN) {
+            for (const int number : signals_.take()) {
+                if (number == SIGINT || number == SIGTERM) {
+                    trace_.event("quit on signal " + std::to_string(number));
+                    while (!sessions.empty()) {
+                        close(sessions.size() - 1, "connection closed");
+                    }
+                    return;
+                }
+                if (sessions.empty()) {
+                    trace_.event("signal " + std::to_string(number) + " ignored: no connection");
+                } else if (number == SIGUSR1) {
+                    trace_.event("hang-up on SIGUSR1");
+                    while (!sessions.empty()) {
+                        close(sessions.size() - 1, "connection closed");
+                    }
+                    // The descriptors below belong to closed sessions: poll again.
+                    fds.resize(2);
+                } else if (number == SIGUSR2) {
+                    for (const auto& session : sessions) {
+                        session->sendNoise(noiseBurstBytes);
                     }
                 }
-            } else if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
-                if (kind == LineKind::Tcp) {
-                    return End::PeerGone;
-                }
-                resting = true;
             }
-        } else if (events & (POLLHUP | POLLERR)) {
-            if (kind == LineKind::Tcp) {
-                return End::PeerGone;
+        }
+
+        // Lines first, then new connections: a program that closes and reconnects at once
+        // finds its old connection gone, not counted against the limit.
+        for (std::size_t entry = fds.size(); entry-- > 2;) {
+            const std::size_t index = entry - 2;
+            switch (serviceLine(*sessions[index], fds[entry].revents)) {
+            case Session::State::Open:
+                break;
+            case Session::State::Failed:
+                close(index, "peer closed the connection");
+                break;
+            case Session::State::HangUp:
+                close(index, "connection closed");
+                break;
             }
-            resting = true;
         }
-        if (!resting && !writeDue(fd, kind)) {
-            if (kind == LineKind::Tcp) {
-                return End::PeerGone;
-            }
-            resting = true;
-        }
-    }
-}
 
-bool LineServer::takeCommand(const std::string& command) {
-    const SteadyTime arrival = steady_clock::now();
-    trace_.command(command);
-    if (plan_.hangsUpOn(command)) {
-        trace_.event("hang-up on :" + command + "#");
-        return false;
-    }
-    const std::string answer = controller_.handle(command);
-    const SteadyTime lastDue = queue_.empty() ? arrival : queue_.back().due;
-    ReplyPlan::Result result = plan_.plan(command, answer, arrival, lastDue);
-    if (result.dropped) {
-        trace_.reply(answer, "dropped");
-    }
-    for (Outgoing& item : result.items) {
-        enqueue(std::move(item));
-    }
-    return true;
-}
-
-void LineServer::enqueue(Outgoing item) {
-    if (queuedBytes_ + item.bytes.size() > maxQueuedBytes) {
-        trace_.reply(item.bytes, "not sent, the peer is not reading: " + item.label);
-        std::fprintf(stderr, "mountsim: %zu bytes not sent: the peer is not reading\n",
-                     item.bytes.size());
-        return;
-    }
-    if (!queue_.empty()) {
-        item.due = std::max(item.due, queue_.back().due);
-    }
-    queuedBytes_ += item.bytes.size();
-    queue_.push_back(std::move(item));
-}
-
-bool LineServer::writeDue(int fd, LineKind kind) {
-    while (!queue_.empty() && queue_.front().due <= steady_clock::now()) {
-        const Outgoing& item = queue_.front();
-        const char* data = item.bytes.data() + sentOfFront_;
-        const std::size_t left = item.bytes.size() - sentOfFront_;
-        const ssize_t count =
-            kind == LineKind::Tcp ? ::send(fd, data, left, MSG_NOSIGNAL) : ::write(fd, data, left);
-        if (count < 0) {
-            // Not writable now: poll() waits for POLLOUT.
-            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        if (!(fds[1].revents & POLLIN)) {
+            continue;
         }
-        sentOfFront_ += static_cast<std::size_t>(count);
-        if (sentOfFront_ < item.bytes.size()) {
-            return true;
+        const int connection = listener.accept();
+        if (connection < 0) {
+            continue;
         }
-        trace_.reply(item.bytes, item.label);
-        queuedBytes_ -= item.bytes.size();
-        sentOfFront_ = 0;
-        queue_.pop_front();
+        if (sessions.size() >= maxConnections) {
+            const std::string why =
+                "connection refused: " + std::to_string(maxConnections) + " are open already";
+            trace_.event(why);
+            std::fprintf(stderr, "mountsim: %s\n", why.c_str());
+            ::close(connection);
+            continue;
+        }
+        ++connectionCount;
+        const std::string who = "[" + std::to_string(connectionCount) + "] ";
+        sessions.push_back(
+            std::make_unique<Session>(connection, LineKind::Tcp, who, controller_, plan_, trace_));
+        trace_.event(who + "connected");
     }
-    return true;
 }
 
 } // namespace mountsim

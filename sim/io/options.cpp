@@ -98,6 +98,15 @@ Options parseOptions(const std::vector<std::string>& args) {
             if (options.tracePath.empty()) {
                 throw UsageError("--trace: the path is empty (use - for standard output)");
             }
+        } else if (option == "--dialect") {
+            const std::string name = value();
+            if (name == "native") {
+                options.dialect = Dialect::Native;
+            } else if (name == "classic") {
+                options.dialect = Dialect::Classic;
+            } else {
+                throw UsageError("--dialect: expected native or classic, got '" + name + "'");
+            }
         } else if (option == "--delay") {
             options.faults.delay = std::chrono::milliseconds(number(option, value(), 0, 60000));
         } else if (option == "--drop") {
@@ -144,7 +153,13 @@ Line:
   --link PATH       also make PATH a symbolic link to it (removed at exit; an existing
                     file that is not a symbolic link is left alone and stops the start)
   --tcp PORT        listen on 127.0.0.1:PORT (0 picks a free port); the first line
-                    printed is tcp:127.0.0.1:<port>; one connection at a time
+                    printed is tcp:127.0.0.1:<port>; up to 8 connections at once
+                    share the one mount
+
+Answers:
+  --dialect NAME    native (the default): the answers the tools rely on; classic: the
+                    classic LX200 answers for planetarium programs, where they differ
+                    (:Gg# west positive, :GG# universal minus local time, :SC two-part)
 
 State:
   --state FILE      where ":/NEW#", ":&UNEW#" and ":&XNEW#" keep the settings (default
@@ -152,8 +167,9 @@ State:
 
 Testing:
   --delay MS        send each reply MS milliseconds after its command
-  --trace FILE      log every command and reply with a monotonic timestamp (seconds
-                    since start); - for standard output; unprintable bytes as \xHH
+  --trace FILE      log every command, reply and ignored byte with a monotonic
+                    timestamp (seconds since start); - for standard output; unprintable
+                    bytes as \xHH
   --drop N          drop every N-th reply
   --split N:GAPMS   send each reply in chunks of N bytes, GAPMS milliseconds apart
   --noise-on CMD:BYTES

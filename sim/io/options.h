@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controller.h"
+
 #include <chrono>
 #include <cstddef>
 #include <stdexcept>
@@ -34,6 +36,7 @@ struct Options {
     int tcpPort = 0;
     std::string statePath; // empty: the default under the user's state directory
     std::string tracePath; // empty: no trace; "-": standard output
+    Dialect dialect = Dialect::Native;
     FaultOptions faults;
 };
 

@@ -24,7 +24,9 @@ std::runtime_error failure(const std::string& what, const std::filesystem::path&
 StateFile::StateFile(std::filesystem::path path) : path_(std::move(path)) {}
 
 std::string StateFile::load() {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: opening a FIFO for reading would wait for a writer forever, and a
+    // device may wait for its line. Neither is a state file, and the check below says so.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) {
             return {};

@@ -38,7 +38,9 @@ TcpListener::TcpListener(int port) {
         if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             throw failure("bind 127.0.0.1:" + std::to_string(port));
         }
-        if (::listen(fd_, 4) != 0) {
+        // Room for every program that may connect at once: a full backlog makes the system
+        // drop a connection attempt, and the program then waits a second to try again.
+        if (::listen(fd_, 16) != 0) {
             throw failure("listen");
         }
         socklen_t length = sizeof address;

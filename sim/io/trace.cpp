@@ -46,26 +46,28 @@ Trace::~Trace() {
     }
 }
 
-void Trace::command(std::string_view command) {
-    line("->", escapeBytes(":" + std::string(command) + "#"));
+void Trace::received(std::string_view who, std::string_view bytes, std::string_view label) {
+    line("->", who, label, bytes);
 }
 
-void Trace::reply(std::string_view bytes, std::string_view label) {
-    std::string text;
-    if (label != "answer") {
-        text.append("(").append(label).append(") ");
-    }
-    line("<-", text + escapeBytes(bytes));
+void Trace::reply(std::string_view who, std::string_view bytes, std::string_view label) {
+    line("<-", who, label, bytes);
 }
 
 void Trace::event(std::string_view text) {
-    line("--", escapeBytes(text));
+    line("--", {}, {}, text);
 }
 
-void Trace::line(std::string_view marker, std::string_view text) {
+void Trace::line(std::string_view marker, std::string_view who, std::string_view label,
+                 std::string_view bytes) {
     if (file_ == nullptr) {
         return;
     }
+    std::string text(who);
+    if (!label.empty()) {
+        text.append("(").append(label).append(") ");
+    }
+    text.append(escapeBytes(bytes));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     std::fprintf(file_, "%13.6f %.*s %.*s\n", seconds, static_cast<int>(marker.size()),

@@ -13,8 +13,10 @@ std::string escapeBytes(std::string_view bytes);
 // One line per command, per reply and per event, each with the seconds since the trace
 // began on the monotonic clock:
 //   "     0.123456 -> :GR#"   a command as received
+//   "     0.123460 -> (ignored) abc"   received bytes that nothing answers
 //   "     0.124001 <- 12:34:56#"   bytes written (or dropped) as a reply
 //   "     0.500000 -- hang-up on :GD#"   an event
+// With several TCP connections, "who" names the connection ("[2] ") before the text.
 class Trace {
 public:
     // `path` empty: no trace; "-": standard output. Throws if the file cannot be opened.
@@ -23,12 +25,14 @@ public:
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
 
-    void command(std::string_view command);
-    void reply(std::string_view bytes, std::string_view label);
+    // `label` empty: a plain command (or answer); otherwise it is shown in parentheses.
+    void received(std::string_view who, std::string_view bytes, std::string_view label = {});
+    void reply(std::string_view who, std::string_view bytes, std::string_view label = {});
     void event(std::string_view text);
 
 private:
-    void line(std::string_view marker, std::string_view text);
+    void line(std::string_view marker, std::string_view who, std::string_view label,
+              std::string_view bytes);
 
     std::FILE* file_ = nullptr;
     bool owned_ = false;

@@ -1,5 +1,6 @@
 #include "SimProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -24,7 +25,8 @@ constexpr auto kPatience = std::chrono::seconds(10);
 
 } // namespace
 
-SimProcess::SimProcess(const std::string& program, std::vector<std::string> args) {
+SimProcess::SimProcess(const std::string& program, std::vector<std::string> args,
+                       bool captureErrors) {
     std::string pattern = (std::filesystem::temp_directory_path() / "mountsim-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
@@ -33,9 +35,11 @@ SimProcess::SimProcess(const std::string& program, std::vector<std::string> args
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe2 failed");
+    if (std::find(args.begin(), args.end(), "--state") == args.end()) {
+        args.push_back("--state");
+        args.push_back(stateDir_ + "/state");
+    }
     args.insert(args.begin(), program);
-    args.push_back("--state");
-    args.push_back(stateDir_ + "/state");
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -43,6 +47,11 @@ SimProcess::SimProcess(const std::string& program, std::vector<std::string> args
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const std::string errors = ErrorsPath();
+    if (captureErrors) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     const int error = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
@@ -92,6 +101,15 @@ std::string SimProcess::Output() {
         text.append(buffer, static_cast<std::size_t>(n));
     }
     return text;
+}
+
+std::string SimProcess::ErrorsPath() const {
+    return stateDir_ + "/stderr";
+}
+
+std::string SimProcess::ErrorOutput() const {
+    std::ifstream file(ErrorsPath(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 void SimProcess::Signal(int number) const {

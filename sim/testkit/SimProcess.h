@@ -8,8 +8,11 @@
 
 class SimProcess {
 public:
-    // program: the mountsim executable; args: its options (the state file is added).
-    SimProcess(const std::string& program, std::vector<std::string> args);
+    // program: the mountsim executable; args: its options (a state file of its own is added
+    // unless they name one). With captureErrors its standard error goes to a file that
+    // ErrorOutput() reads; otherwise it shares the caller's.
+    SimProcess(const std::string& program, std::vector<std::string> args,
+               bool captureErrors = false);
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
@@ -19,6 +22,8 @@ public:
     std::string FirstLine();
     // Everything it printed after the first line so far (its trace, with --trace -).
     std::string Output();
+    // Everything it wrote to standard error so far (with captureErrors).
+    std::string ErrorOutput() const;
 
     void Signal(int number) const;
     // The exit status, or -1 if it is still running after ten seconds.
@@ -28,6 +33,8 @@ public:
     pid_t Pid() const { return pid_; }
 
 private:
+    std::string ErrorsPath() const;
+
     std::string stateDir_;
     pid_t pid_ = -1;
     int stdout_ = -1;

@@ -8,10 +8,10 @@ namespace mountsim {
 namespace {
 
 TEST(Options, PtyWithEverything) {
-    const Options options =
-        parseOptions({"--pty", "--link", "/tmp/com1", "--state", "/tmp/s", "--trace=-", "--delay",
-                      "20", "--drop", "3", "--split", "2:15", "--noise-on", "#:GR#:16",
-                      "--noise-on", ":GD#:8", "--hangup-on", ":/NEW#"});
+    const Options options = parseOptions(
+        {"--pty",      "--link", "/tmp/com1",   "--state", "/tmp/s",    "--trace=-",  "--delay",
+         "20",         "--drop", "3",           "--split", "2:15",      "--noise-on", "#:GR#:16",
+         "--noise-on", ":GD#:8", "--hangup-on", ":/NEW#",  "--dialect", "classic"});
     EXPECT_EQ(options.line, LineKind::Pty);
     EXPECT_EQ(options.linkPath, "/tmp/com1");
     EXPECT_EQ(options.statePath, "/tmp/s");
@@ -25,12 +25,14 @@ TEST(Options, PtyWithEverything) {
     EXPECT_EQ(options.faults.noiseOn[0].bytes, 16u);
     EXPECT_EQ(options.faults.noiseOn[1].command, "GD");
     EXPECT_EQ(options.faults.hangupOn, std::vector<std::string>{"/NEW"});
+    EXPECT_EQ(options.dialect, Dialect::Classic);
 }
 
 TEST(Options, TcpWithPortZero) {
     const Options options = parseOptions({"--tcp", "0"});
     EXPECT_EQ(options.line, LineKind::Tcp);
     EXPECT_EQ(options.tcpPort, 0);
+    EXPECT_EQ(options.dialect, Dialect::Native);
 }
 
 class BadCommandLine : public testing::TestWithParam<std::vector<std::string>> {};
@@ -51,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Refused, BadCommandLine,
                                          std::vector<std::string>{"--pty", "--noise-on", ":GR#"},
                                          std::vector<std::string>{"--pty", "--noise-on", "#:#:5"},
                                          std::vector<std::string>{"--pty", "--hangup-on", "#"},
-                                         std::vector<std::string>{"--pty", "--verbose"}));
+                                         std::vector<std::string>{"--pty", "--verbose"},
+                                         std::vector<std::string>{"--pty", "--dialect", "lx"}));
 
 } // namespace
 } // namespace mountsim

@@ -8,10 +8,14 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <regex>
+#include <sstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -78,9 +82,10 @@ bool seesHangUp(int fd) {
 // The real program, with a state file of its own.
 class Simulator : public SimProcess {
 public:
-    explicit Simulator(std::vector<std::string> args)
-        : SimProcess(MOUNTSIM_PATH, std::move(args)) {}
+    explicit Simulator(std::vector<std::string> args, bool captureErrors = false)
+        : SimProcess(MOUNTSIM_PATH, std::move(args), captureErrors) {}
     std::string firstLine() { return FirstLine(); }
+    std::string errors() const { return ErrorOutput(); }
     void signal(int number) { Signal(number); }
     int exitStatus() { return ExitStatus(); }
     long cpuTicks() const { return CpuTicks(); }
@@ -186,6 +191,158 @@ TEST(Process, TcpAnswersHangsUpAndListensAgain) {
 
     sim.signal(SIGINT);
     EXPECT_EQ(sim.exitStatus(), 0);
+}
+
+int portOf(const std::string& firstLine) {
+    const std::string prefix = "tcp:127.0.0.1:";
+    return firstLine.starts_with(prefix) ? std::stoi(firstLine.substr(prefix.size())) : -1;
+}
+
+std::size_t linesContaining(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        count += line.find(part) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+// Waits until the text `read` gives contains every one of `parts`; the last text read.
+std::string awaitAll(const std::function<std::string()>& read,
+                     const std::vector<std::string>& parts) {
+    const Deadline until = deadline();
+    std::string text;
+    for (;;) {
+        text = read();
+        const bool all = std::all_of(parts.begin(), parts.end(), [&](const std::string& part) {
+            return text.find(part) != std::string::npos;
+        });
+        if (all || std::chrono::steady_clock::now() > until) {
+            return text;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+// Something that is not a file at the state path must not hold the start up (opening a FIFO
+// for reading waits for a writer): the simulator refuses it at once and says why.
+TEST(Process, StatePathThatIsNoFileIsRefusedAtOnce) {
+    TempDir dir;
+    const auto fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& path : {fifo, dir.path()}) {
+        SCOPED_TRACE(path);
+        Simulator sim({"--pty", "--state", path.string()}, true);
+        EXPECT_EQ(sim.exitStatus(), 1);
+        EXPECT_NE(sim.errors().find("is not a regular file"), std::string::npos) << sim.errors();
+    }
+}
+
+TEST(Process, TraceShowsTheAlignmentQueryAndWhatNothingAnswers) {
+    Simulator sim({"--pty", "--trace", "-"});
+    const std::string path = sim.firstLine();
+    Fd line(::open(path.c_str(), O_RDWR | O_NOCTTY));
+    ASSERT_GE(line.get(), 0);
+    writeAll(line.get(), "xy\x06#:XYZ#:GR#");
+    EXPECT_TRUE(std::regex_match(readUntil(line.get(), '#'), std::regex("P\\d\\d:\\d\\d:\\d\\d#")));
+
+    const std::vector<std::string> lines = {"-> (ignored) xy\n", "-> \\x06\n", "<- P\n",
+                                            "-> (unknown) :XYZ#\n", "-> :GR#\n"};
+    std::string gathered;
+    const std::string trace = awaitAll([&] { return gathered += sim.Output(); }, lines);
+    for (const std::string& expected : lines) {
+        EXPECT_NE(trace.find(expected), std::string::npos) << expected << " in\n" << trace;
+    }
+}
+
+// Programs share the one mount; past the limit a connection is closed at once, with the
+// reason on standard error, and a freed place is taken again.
+TEST(Process, TcpServesSeveralProgramsAtOnce) {
+    Simulator sim({"--tcp", "0"}, true);
+    const int port = portOf(sim.firstLine());
+    ASSERT_GT(port, 0);
+    std::vector<std::unique_ptr<Fd>> connections;
+    for (int i = 0; i < 8; ++i) {
+        connections.push_back(std::make_unique<Fd>(connectTo(port)));
+        ASSERT_GE(connections.back()->get(), 0);
+    }
+    writeAll(connections[0]->get(), ":St+36*30#");
+    EXPECT_EQ(readUntil(connections[0]->get(), '1'), "1");
+    writeAll(connections[7]->get(), "#:Gt#");
+    EXPECT_EQ(readUntil(connections[7]->get(), '#'), "+36*30#");
+
+    {
+        Fd refused(connectTo(port));
+        ASSERT_GE(refused.get(), 0); // the system accepts it for the simulator
+        EXPECT_TRUE(seesHangUp(refused.get()));
+        const std::string errors = awaitAll([&] { return sim.errors(); }, {"refused"});
+        EXPECT_EQ(linesContaining(errors, "connection refused: 8 are open already"), 1u) << errors;
+    }
+
+    connections.erase(connections.begin());
+    const Deadline until = deadline();
+    std::string answer;
+    // The simulator learns of the closed connection on its own time: retry until it has.
+    while (answer.empty() && std::chrono::steady_clock::now() < until) {
+        Fd again(connectTo(port));
+        ASSERT_GE(again.get(), 0);
+        writeAll(again.get(), "#:Gt#");
+        answer = readUntil(again.get(), '#');
+        if (answer.empty()) {
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    EXPECT_EQ(answer, "+36*30#");
+}
+
+// A program that sends queries and never reads: its replies are dropped once the line holds
+// no more, and standard error says so once when it begins and once, with a count, when it
+// ends, however many replies are lost.
+TEST(Process, APeerThatNeverReadsIsReportedOnce) {
+    Simulator sim({"--tcp", "0"}, true);
+    const int port = portOf(sim.firstLine());
+    ASSERT_GT(port, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    Fd connection(fd);
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    const timeval patienceToSend{30, 0};
+    ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patienceToSend, sizeof patienceToSend), 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    std::string chunk;
+    while (chunk.size() < 64 * 1024) {
+        chunk += "#:&LM31#"; // 8 bytes in, 23 out
+    }
+    const std::string stallBegins = "the peer is not reading";
+    const auto sendChunk = [&] {
+        return ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(chunk.size());
+    };
+    // Until the stall shows (the system buffers a few megabytes first), then as much again.
+    int sent = 0;
+    for (; sent < 1000 && sim.errors().find(stallBegins) == std::string::npos; ++sent) {
+        ASSERT_TRUE(sendChunk()) << "after " << sent << " chunks";
+    }
+    ASSERT_NE(sim.errors().find(stallBegins), std::string::npos);
+    for (int more = 0; more < 40; ++more) {
+        ASSERT_TRUE(sendChunk());
+    }
+    ::shutdown(fd, SHUT_RDWR);
+
+    const std::string errors = awaitAll([&] { return sim.errors(); }, {"were dropped"});
+    EXPECT_EQ(linesContaining(errors, stallBegins), 1u) << errors.substr(0, 2000);
+    EXPECT_EQ(linesContaining(errors, "were dropped while the peer was not reading"), 1u)
+        << errors.substr(0, 2000);
+    EXPECT_LE(std::count(errors.begin(), errors.end(), '\n'), 2) << errors.substr(0, 2000);
+    EXPECT_TRUE(std::regex_search(
+        errors, std::regex("\\[1\\] [1-9][0-9]* replies \\([1-9][0-9]* bytes\\)")))
+        << errors;
 }
 
 } // namespace

@@ -42,15 +42,16 @@ inline Clock::TimePoint testStart() {
 // A controller with a fake clock, as seen through the framer.
 class Rig {
 public:
-    explicit Rig(StateStore& store) : controller(clock, store) {}
+    explicit Rig(StateStore& store, Dialect dialect = Dialect::Native)
+        : controller(clock, store, {}, dialect) {}
 
     // Sends one framed command text (":GR#", "#:GR#") and gives the answer bytes.
     std::string send(std::string_view text) {
-        const auto commands = framer.feed(text);
+        const auto commands = commandsOf(framer.feed(text));
         EXPECT_EQ(commands.size(), 1u) << "not one command: " << text;
         std::string answers;
         for (const auto& command : commands) {
-            answers += controller.handle(command);
+            answers += controller.handle(command).value_or("");
         }
         return answers;
     }
@@ -62,7 +63,8 @@ public:
 
 // A rig with its own store in memory.
 struct MemoryRig : MemoryStore, Rig {
-    MemoryRig() : Rig(static_cast<MemoryStore&>(*this)) {}
+    explicit MemoryRig(Dialect dialect = Dialect::Native)
+        : Rig(static_cast<MemoryStore&>(*this), dialect) {}
 };
 
 class TempDir {
