@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view header = "# mountsim saved state\n";
 
 std::string userObjectKey(int number) {
-    char key[8];
+    char key[16]; // room for any int, though numbers run 1 to 32
     std::snprintf(key, sizeof key, "user%02d", number);
     return key;
 }
