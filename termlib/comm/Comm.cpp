@@ -195,8 +195,12 @@ void TComm::Close() {
         watcher_->WaitFor();
         watcher_.reset();
     }
+    // What was written last (a jog button's stop, sent as the window closes) must reach the line:
+    // the output queue is given the time it needs to empty, and only what a stuck line could not
+    // take is thrown away. Clearing it at once lost the stop, on a UART and on a pseudo-terminal.
+    const bool sent = WaitForQueueRoom(outQueueSize_);
     EscapeCommFunction(handle_, CLRDTR);
-    PurgeComm(handle_, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+    PurgeComm(handle_, PURGE_TXABORT | PURGE_RXABORT | PURGE_RXCLEAR | (sent ? 0 : PURGE_TXCLEAR));
     CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
     CloseHandle(readRecord_.hEvent);
@@ -216,23 +220,28 @@ std::chrono::milliseconds TComm::RoomWaitLimit() {
                                      kRoomMarginMs);
 }
 
-void TComm::WaitForRoom(std::size_t Count) {
+bool TComm::WaitForQueueRoom(std::size_t Count) {
     std::optional<std::chrono::steady_clock::time_point> deadline;
     for (;;) {
         DWORD errors = 0;
         COMSTAT status{};
         ClearCommError(handle_, &errors, &status);
         if (status.cbOutQue <= outQueueSize_ && outQueueSize_ - status.cbOutQue >= Count)
-            return;
+            return true;
         // A stuck queue (a handshake line held off, a wedged driver, a server that does not
         // read) must not hang the window.
         const auto now = std::chrono::steady_clock::now();
         if (!deadline)
             deadline = now + RoomWaitLimit();
         else if (now >= *deadline)
-            throw ECommReadWriteError(ctfQueueStuck);
+            return false;
         std::this_thread::sleep_for(kRoomPollPause);
     }
+}
+
+void TComm::WaitForRoom(std::size_t Count) {
+    if (!WaitForQueueRoom(Count))
+        throw ECommReadWriteError(ctfQueueStuck);
 }
 
 void TComm::Transfer(void* Buffer, std::size_t Count, OVERLAPPED& Record, bool Write) {

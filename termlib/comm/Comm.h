@@ -84,7 +84,8 @@ public:
     // Opens "COM<Port>", applies every setting, starts the watcher, raises DTR. Does nothing on an
     // open port; raises ECommOpenError and stays closed when the port can not be opened.
     void Open();
-    // Stops the watcher and waits for it, drops DTR, closes the port. Nothing on a closed port.
+    // Stops the watcher and waits for it, lets the output queue empty (within the time it needs),
+    // drops DTR, closes the port. Nothing on a closed port.
     void Close();
     // Sends Count bytes; returns when the platform has taken all of them.
     void Write(const void* Buffer, std::size_t Count);
@@ -140,6 +141,9 @@ private:
     enum class Setting { BaudRate, ByteSize, Parity, StopBits, Flow, XoffLimit, XonLimit };
     void ApplySetting(Setting which);
     void Transfer(void* Buffer, std::size_t Count, OVERLAPPED& Record, bool Write);
+    // Until the output queue has room for Count bytes (Count = OutQueueSize: until it is empty),
+    // within the time the queue needs at the line's speed; false when that passed first.
+    bool WaitForQueueRoom(std::size_t Count);
     void WaitForRoom(std::size_t Count);
     std::chrono::milliseconds RoomWaitLimit();
 
