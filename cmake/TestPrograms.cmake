@@ -1,7 +1,9 @@
 # How the test programs are compiled. They are most of the build: each source pulls in Qt's and
 # GoogleTest's headers, and a test's macros expand to much code. So:
-# - Test code is compiled at -O1 with line tables only (-g1): the code under test keeps the build
-#   type's flags, and a failing test's backtrace still names files and lines.
+# - Test code is compiled without optimisation and with line tables only (-O0 -g1), in about half
+#   the time: the code under test keeps its tree's flags, and a failing test's backtrace still
+#   names files and lines. It is not fortified either (that needs optimisation; it is not
+#   shipped).
 # - Targets of one kind share one precompiled header: the first target of a kind builds it, the
 #   others reuse it. Reuse needs the flags of the target that built it (GCC says so with
 #   -Winvalid-pch and then reads the headers as text), so a kind holds only targets whose flags
@@ -48,7 +50,7 @@ endfunction()
 
 foreach(target IN LISTS qttest_targets gtest_targets)
     if(TARGET ${target})
-        target_compile_options(${target} PRIVATE -O1 -g1)
+        target_compile_options(${target} PRIVATE -O0 -g1 -U_FORTIFY_SOURCE)
     endif()
 endforeach()
 share_precompiled_header(qt ${std_headers} ${qt_headers})
