@@ -7,7 +7,8 @@
 # - Targets of one kind share one precompiled header: the first target of a kind builds it, the
 #   others reuse it. Reuse needs the flags of the target that built it (GCC says so with
 #   -Winvalid-pch and then reads the headers as text), so a kind holds only targets whose flags
-#   match: the window layer and programs (qt), Qt tests (qttest), tests without Qt (gtest).
+#   match: code without Qt (std), the window layer and programs (qt), Qt tests (qttest), tests
+#   without Qt (gtest). Parsing the standard headers alone is half the time of a source here.
 # Targets that do not exist in this tree are skipped. A new test program goes into its kind's
 # list; leaving it out costs build time only.
 
@@ -17,11 +18,14 @@ if(QIRA_WITH_UI)
     set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_TESTLIB_LIB)
 endif()
 
-set(std_headers <algorithm> <atomic> <chrono> <functional> <map> <memory> <string> <string_view>
-    <thread> <vector>)
+set(std_headers <algorithm> <atomic> <chrono> <cstdio> <cstdlib> <cstring> <fstream> <functional>
+    <map> <memory> <mutex> <optional> <stdexcept> <string> <string_view> <thread> <vector>)
 set(qt_headers <QApplication> <QFrame> <QGroupBox> <QLabel> <QLineEdit> <QPushButton>
     <QRadioButton> <QScrollBar> <QTimer> <QWidget>)
 
+# Code without Qt: the serial layer and link, the simulator, the test kits for lines.
+set(std_targets classes commapi ptypair comm simcore simio mountsim simprocess faultkit
+    fault_port_holder)
 # The window layer, the shell, the tools' windows and programs, the benchmarks.
 set(qt_targets vcl shell termshell_window termshell run-bench startup_empty startup_termshell)
 # Qt tests and what they share.
@@ -53,6 +57,7 @@ foreach(target IN LISTS qttest_targets gtest_targets)
         target_compile_options(${target} PRIVATE -O0 -g1 -U_FORTIFY_SOURCE)
     endif()
 endforeach()
+share_precompiled_header(std ${std_headers})
 share_precompiled_header(qt ${std_headers} ${qt_headers})
 share_precompiled_header(qttest ${std_headers} ${qt_headers} <QTest> <gtest/gtest.h>)
 share_precompiled_header(gtest ${std_headers} <gtest/gtest.h>)
