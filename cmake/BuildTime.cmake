@@ -1,5 +1,5 @@
-# How the test programs are compiled. They are most of the build: each source pulls in Qt's and
-# GoogleTest's headers, and a test's macros expand to much code. So:
+# What keeps the build quick. Nearly all of it is compiling: each source parses the standard
+# headers, most also Qt's and GoogleTest's, and a test's macros expand to much code. So:
 # - Test code is compiled without optimisation and with line tables only (-O0 -g1), in about half
 #   the time: the code under test keeps its tree's flags, and a failing test's backtrace still
 #   names files and lines. It is not fortified either (that needs optimisation; it is not
