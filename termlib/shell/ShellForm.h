@@ -7,6 +7,10 @@
 // (Button2Click) writes Edit1's text, in the code page, and arms Timer1. Received bytes are read
 // on the watcher thread (Comm1CommReceive), handed to the window's thread, appended to
 // ReceivedText and Timer1 is armed; the display step (Button3Click) shows ReceivedText in Edit2.
+//
+// Threads: everything here belongs to the window's thread but Comm1CommReceive, which the line
+// watcher thread runs. It touches only Comm1 (Read, and the port number for the trace) and hands
+// the text over through the window's event queue, so no member needs a lock.
 #pragma once
 
 #include "Comm.h"
@@ -57,7 +61,7 @@ public:
     // Puts the text into the command line and arms the send timer; the send step writes it.
     // Within one timer period the last text queued wins, but for a stop (QueueStop): a stop
     // still waiting is written at once before the next text is queued. After the window has
-    // closed nothing is queued.
+    // closed nothing is queued. Window thread only, as are QueueStop and EndHeldButtons.
     void QueueCommand(const QString& Text);
     // Queues a stop, a command that no later text may replace (a jog button's release).
     void QueueStop(const QString& Text);
@@ -65,38 +69,45 @@ public:
     // modal box opens (it takes the mouse) and when the window closes.
     void EndHeldButtons();
 
-    TLabel* Label3;
-    TLabel* Label4;
-    TGroupBox* GroupBox1;
-    TRadioButton* RadioButton1;
-    TRadioButton* RadioButton2;
-    TGroupBox* GroupBox2;
-    TRadioButton* RadioButton3;
-    TRadioButton* RadioButton4;
-    TRadioButton* RadioButton5;
-    TRadioButton* RadioButton6;
-    TButton* Button1;
-    TLabel* Label1;
-    TEdit* Edit1;
-    TButton* Button2;
-    TLabel* Label2;
-    TEdit* Edit2;
-    TButton* Button3;
-    TPanel* Panel1;
-    TTimer* Timer1;
-    TTimer* Timer2;
+    // The controls keep their designer names: users and tests find them by these Qt object
+    // names. All of them, and the timers, are window thread only.
+    TLabel* Label3;             // the chosen port, "COM1"
+    TLabel* Label4;             // the chosen speed, "9600bps"
+    TGroupBox* GroupBox1;       // the speed choice; locked once the port is open
+    TRadioButton* RadioButton1; // 9600 bps
+    TRadioButton* RadioButton2; // 4800 bps
+    TGroupBox* GroupBox2;       // the port choice; locked once the port is open
+    TRadioButton* RadioButton3; // COM1; the tip says which device it is
+    TRadioButton* RadioButton4; // COM2
+    TRadioButton* RadioButton5; // COM3
+    TRadioButton* RadioButton6; // COM4
+    TButton* Button1;           // START: opens Comm1, enables Button2 and Panel1
+    TLabel* Label1;             // the command line's caption
+    TEdit* Edit1;               // the command line: the text the next send step writes
+    TButton* Button2;           // a click runs the send step at once, with Edit1 as it stands
+    TLabel* Label2;             // the reply box's caption
+    TEdit* Edit2;               // the reply box; only the display step writes it
+    TButton* Button3;           // never visible; its click is the display step
+    TPanel* Panel1;             // the tool's own controls; enabled by START
+    TTimer* Timer1;             // reply timer: the display step, a period after a send or a chunk
+    TTimer* Timer2;             // send timer: the send step, a period after QueueCommand
+    // The serial port. The window's thread opens, closes and writes it; the watcher thread runs
+    // Comm1CommReceive, which reads it. The port choice is locked while it is open, so the
+    // number the watcher reads for the trace does not change under it.
     TComm Comm1{nullptr};
-    // Bytes received since the last display, in the line's code page.
+    // Bytes received since the last display, in the line's code page. Window thread only: the
+    // watcher thread never touches it, its text arrives through the window's event queue.
     std::string ReceivedText;
 
 private:
-    void ChoosePort(std::uint8_t number);
-    void ChooseSpeed(std::int32_t bitsPerSecond);
-    void Send();
-    void SendTimerFired();
-    void FormClose();
-    std::string PortName() const; // "COM2", for the trace
-    bool closed_ = false;
+    void ChoosePort(std::uint8_t number);         // RadioButton3..6: Comm1's port and Label3
+    void ChooseSpeed(std::int32_t bitsPerSecond); // RadioButton1, 2: Comm1's speed and Label4
+    void Send();           // the send step, noting whether the line failed (Button2, Timer2)
+    void SendTimerFired(); // Timer2: the send step, held back while an error box is open
+    void FormClose();      // on close and in the destructor: ends holds, sends what waits, closes
+    std::string PortName() const; // "COM2", for the trace; the watcher thread calls it too
+    // Window thread only, all three; the hand-over reads closed_ on the window's thread.
+    bool closed_ = false;      // the window has closed: nothing is queued, sent or shown
     bool stopPending_ = false; // the text waiting in Edit1 for Timer2 is a stop
     bool lineFailed_ = false;  // the last send failed on the line itself
 };
