@@ -75,7 +75,6 @@ BOOL FailGone(Port& port);
 // Whether errno, after a transfer on an open line, means the line itself has gone away.
 bool IsLineGoneErrno(int error);
 
-void SignalEvent(HANDLE event);
 std::int64_t NowMs(); // steady clock
 
 // Connects to "HOST:PORT" (a serial server), name lookup and connect together within
