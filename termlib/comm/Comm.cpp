@@ -84,6 +84,13 @@ void TComm::ApplyFlowControls(DCB& Record, TCommFlowControls Value) {
     Record.Flags |= DCB_fBinary | DCB_fParity;
 }
 
+// The framing properties go into the record as their numbers: each enumeration is declared in the
+// record's own numbering (byte sizes from 4 bits), and these keep it so.
+static_assert(cpbNone == NOPARITY && cpbOdd == ODDPARITY && cpbEven == EVENPARITY &&
+              cpbMark == MARKPARITY && cpbSpace == SPACEPARITY);
+static_assert(csb1 == ONESTOPBIT && csb15 == ONE5STOPBITS && csb2 == TWOSTOPBITS);
+static_assert(cbs4 + 4 == 4 && cbs5 + 4 == 5 && cbs6 + 4 == 6 && cbs7 + 4 == 7 && cbs8 + 4 == 8);
+
 // Read the port's record, change one property's part, write the whole record back. Results are
 // ignored: a setting the driver refuses leaves the line as the driver has it.
 void TComm::ApplySetting(Setting which) {
