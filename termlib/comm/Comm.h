@@ -120,8 +120,9 @@ public:
     std::int32_t SendNotifySize() const { return sendNotifySize_; }
     void SetSendNotifySize(std::int32_t Value);
     TCommEventMask EventMask() const { return eventMask_; }
-    // The port watches the platform's event bit of each event in the set (the watcher adds
-    // received characters while it runs; setting the mask replaces that too).
+    // The events OnCommEvent is raised for; Open adds received characters for the watcher. Set
+    // it before Open: on an open port the new mask replaces the watcher's and ends its wait, and
+    // with that the watcher.
     void SetEventMask(TCommEventMask Value);
     bool DsrState() const;
 
