@@ -37,30 +37,18 @@ DWORD SampleEvents(Port& port, DWORD mask) {
     if ((mask & (EV_CTS | EV_DSR | EV_RLSD | EV_RING)) != 0) {
         bool known = false;
         DWORD bits = ModemBits(port, known);
-        if (known && port.waitModemKnown) {
-            DWORD changed = bits ^ port.waitModem;
-            if (changed & TIOCM_CTS)
-                events |= EV_CTS;
-            if (changed & TIOCM_DSR)
-                events |= EV_DSR;
-            if (changed & TIOCM_CD)
-                events |= EV_RLSD;
-            if ((changed & TIOCM_RI) && (bits & TIOCM_RI))
-                events |= EV_RING;
-        }
+        if (known && port.waitModemKnown)
+            events |= ModemEventsOf(static_cast<int>(port.waitModem), static_cast<int>(bits));
         port.waitModem = bits;
         port.waitModemKnown = known;
     }
     if ((mask & (EV_BREAK | EV_ERR)) != 0) {
         Port::Counts now = ReadCounts(port);
-        const Port::Counts& then = port.waitCounts;
-        if (now.known && then.known) {
-            if (now.brk != then.brk)
-                events |= EV_BREAK;
-            if (now.frame != then.frame || now.overrun != then.overrun ||
-                now.parity != then.parity || now.bufOverrun != then.bufOverrun)
-                events |= EV_ERR;
-        }
+        const DWORD errors = ChangedLineErrors(port.waitCounts, now);
+        if ((errors & CE_BREAK) != 0)
+            events |= EV_BREAK;
+        if ((errors & ~CE_BREAK) != 0)
+            events |= EV_ERR;
         port.waitCounts = now;
     }
     return events & mask;

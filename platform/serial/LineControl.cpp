@@ -27,6 +27,64 @@ Port::Counts ReadCounts(const Port& port) {
 
 namespace {
 
+// Each line-error counter and the ClearCommError flag it raises.
+struct CounterFlag {
+    int Port::Counts::*count;
+    DWORD flag;
+};
+constexpr CounterFlag kCounterFlags[] = {
+    {&Port::Counts::bufOverrun, CE_RXOVER}, {&Port::Counts::overrun, CE_OVERRUN},
+    {&Port::Counts::parity, CE_RXPARITY},   {&Port::Counts::frame, CE_FRAME},
+    {&Port::Counts::brk, CE_BREAK},
+};
+
+// Each modem input line, its status bit and its event bit.
+struct ModemLine {
+    int line;
+    DWORD status;
+    DWORD event;
+    bool startOnly; // the event is a ring: its end is not news
+};
+constexpr ModemLine kModemLines[] = {
+    {TIOCM_CTS, MS_CTS_ON, EV_CTS, false},
+    {TIOCM_DSR, MS_DSR_ON, EV_DSR, false},
+    {TIOCM_RI, MS_RING_ON, EV_RING, true},
+    {TIOCM_CD, MS_RLSD_ON, EV_RLSD, false},
+};
+
+} // namespace
+
+DWORD ChangedLineErrors(const Port::Counts& then, const Port::Counts& now) {
+    DWORD flags = 0;
+    if (!then.known || !now.known)
+        return flags;
+    for (const CounterFlag& row : kCounterFlags)
+        if (now.*row.count != then.*row.count)
+            flags |= row.flag;
+    return flags;
+}
+
+DWORD ModemStatusOf(int lines) {
+    DWORD status = 0;
+    for (const ModemLine& row : kModemLines)
+        if ((lines & row.line) != 0)
+            status |= row.status;
+    return status;
+}
+
+DWORD ModemEventsOf(int before, int now) {
+    DWORD events = 0;
+    for (const ModemLine& row : kModemLines) {
+        const bool changed = ((before ^ now) & row.line) != 0;
+        const bool started = (now & row.line) != 0;
+        if (changed && (started || !row.startOnly))
+            events |= row.event;
+    }
+    return events;
+}
+
+namespace {
+
 bool SetModemLine(const Port& port, int bit, bool on) {
     if (port.socket)
         return false;
@@ -201,19 +259,7 @@ BOOL ClearCommError(HANDLE handle, DWORD* errors, COMSTAT* status) {
         std::lock_guard lock(port->mutex);
         inQueue = port->inQueue;
         Port::Counts now = ReadCounts(*port);
-        const Port::Counts& then = port->clearedCounts;
-        if (now.known && then.known) {
-            if (now.bufOverrun != then.bufOverrun)
-                flags |= CE_RXOVER;
-            if (now.overrun != then.overrun)
-                flags |= CE_OVERRUN;
-            if (now.parity != then.parity)
-                flags |= CE_RXPARITY;
-            if (now.frame != then.frame)
-                flags |= CE_FRAME;
-            if (now.brk != then.brk)
-                flags |= CE_BREAK;
-        }
+        flags = ChangedLineErrors(port->clearedCounts, now);
         port->clearedCounts = now;
     }
     if (errors != nullptr)
@@ -278,7 +324,6 @@ BOOL GetCommModemStatus(HANDLE handle, DWORD* status) {
     int bits = 0;
     if (ioctl(port->fd, TIOCMGET, &bits) != 0)
         return FailWithErrno();
-    *status = ((bits & TIOCM_CTS) ? MS_CTS_ON : 0) | ((bits & TIOCM_DSR) ? MS_DSR_ON : 0) |
-              ((bits & TIOCM_RI) ? MS_RING_ON : 0) | ((bits & TIOCM_CD) ? MS_RLSD_ON : 0);
+    *status = ModemStatusOf(bits);
     return TRUE;
 }

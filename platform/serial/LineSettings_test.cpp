@@ -1,6 +1,9 @@
 #include "LineSettings.h"
+#include "Objects.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/ioctl.h>
 
 using namespace commapi;
 
@@ -123,4 +126,50 @@ TEST(LineSettings, TheSpeedTheLineRunsAtIsKeptEvenWithoutAConstant) {
     EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
     // Asked for by itself, a speed without a constant is still refused.
     EXPECT_FALSE(ApplyDcb(Record(1'000'000, 8, NOPARITY, ONESTOPBIT), t, 9600));
+}
+
+// The driver's line-error counters and modem lines as ClearCommError, WaitCommEvent and
+// GetCommModemStatus report them. Only a real adapter moves them, so the translations are checked
+// here on their own, against the documented bit values.
+TEST(LineState, CounterMovesAndModemLinesBecomeTheirFlags) {
+    const Port::Counts then{true, 5, 5, 5, 5, 5};
+    const struct {
+        int Port::Counts::*count;
+        DWORD flag;
+    } counters[] = {
+        {&Port::Counts::bufOverrun, 0x0001}, {&Port::Counts::overrun, 0x0002},
+        {&Port::Counts::parity, 0x0004},     {&Port::Counts::frame, 0x0008},
+        {&Port::Counts::brk, 0x0010},
+    };
+    Port::Counts all = then;
+    for (const auto& row : counters) {
+        Port::Counts now = then;
+        now.*row.count += 1;
+        EXPECT_EQ(ChangedLineErrors(then, now), row.flag);
+        all.*row.count += 3;
+    }
+    EXPECT_EQ(ChangedLineErrors(then, all), 0x001Fu);
+    EXPECT_EQ(ChangedLineErrors(then, then), 0u);
+    EXPECT_EQ(ChangedLineErrors(Port::Counts{}, all), 0u); // a driver without counters
+    EXPECT_EQ(ChangedLineErrors(all, Port::Counts{}), 0u);
+
+    const struct {
+        int line;
+        DWORD status;
+        DWORD event;
+    } lines[] = {
+        {TIOCM_CTS, 0x0010, 0x0008},
+        {TIOCM_DSR, 0x0020, 0x0010},
+        {TIOCM_RI, 0x0040, 0x0100},
+        {TIOCM_CD, 0x0080, 0x0020},
+    };
+    for (const auto& row : lines) {
+        EXPECT_EQ(ModemStatusOf(row.line | TIOCM_DTR | TIOCM_RTS), row.status);
+        EXPECT_EQ(ModemEventsOf(0, row.line), row.event);
+        // Every line reports its fall too, except the ring indicator: a ring's end is not news.
+        EXPECT_EQ(ModemEventsOf(row.line, 0), row.line == TIOCM_RI ? 0u : row.event);
+        EXPECT_EQ(ModemEventsOf(row.line, row.line | TIOCM_DTR), 0u);
+    }
+    EXPECT_EQ(ModemStatusOf(TIOCM_CTS | TIOCM_DSR | TIOCM_RI | TIOCM_CD), 0x00F0u);
+    EXPECT_EQ(ModemEventsOf(TIOCM_CTS | TIOCM_RI, TIOCM_DSR | TIOCM_CD), 0x0038u);
 }

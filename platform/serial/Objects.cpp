@@ -145,14 +145,6 @@ bool IsLineGoneErrno(int error) {
     }
 }
 
-void SignalEvent(HANDLE handle) {
-    if (auto event = std::dynamic_pointer_cast<Event>(Find(handle))) {
-        std::lock_guard lock(event->mutex);
-        event->signalled = true;
-        event->changed.notify_all();
-    }
-}
-
 std::int64_t NowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();

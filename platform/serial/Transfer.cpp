@@ -64,7 +64,8 @@ bool Complete(const OVERLAPPED& ov) {
 BOOL Finish(OVERLAPPED& ov, DWORD status, DWORD* done) {
     ov.Internal = status;
     ov.pendingBuffer = nullptr;
-    SignalEvent(ov.hEvent);
+    if (ov.hEvent != nullptr) // a record may come without an event
+        SetEvent(ov.hEvent);
     if (done != nullptr)
         *done = static_cast<DWORD>(ov.InternalHigh);
     return status == ERROR_SUCCESS ? TRUE : Fail(status);

@@ -19,6 +19,31 @@ constexpr std::int64_t kRoomMarginMs = 1000;
 // A line without a speed of its own (a TCP connection) gives up after this fixed time.
 constexpr std::int64_t kRoomWithoutSpeedMs = 2000;
 
+// Each event of the component and the platform's bit for it. Nothing else relates the two: the
+// order of TCommEvents is free to change.
+struct EventBit {
+    TCommEvents event;
+    DWORD bit;
+};
+constexpr EventBit kEventBits[] = {
+    {evRxchar, EV_RXCHAR}, {evRxflag, EV_RXFLAG}, {evTxempty, EV_TXEMPTY}, {evCts, EV_CTS},
+    {evDsr, EV_DSR},       {evRlsd, EV_RLSD},     {evBreak, EV_BREAK},     {evErr, EV_ERR},
+    {evRing, EV_RING},     {evPerr, EV_PERR},
+};
+
+// The flag-word bits the flow-control settings own, cleared before they are set again:
+// fOutxCtsFlow, fOutxDsrFlow, fDtrControl (two bits), fDsrSensitivity, fTXContinueOnXoff, fOutX,
+// fInX, fErrorChar, fNull and fRtsControl (two bits), i.e. bits 2 to 13; and the reserved bits 16
+// to 21 and 24, which the component has always cleared with them and no driver here reads. Kept:
+// fBinary, fParity, fAbortOnError and the other reserved bits (15, 22, 23, 25 to 31).
+constexpr DWORD kFlowFlagBits = DCB_fOutxCtsFlow | DCB_fOutxDsrFlow | DCB_fDtrControlMask |
+                                DCB_fDsrSensitivity | DCB_fTXContinueOnXoff | DCB_fOutX | DCB_fInX |
+                                DCB_fErrorChar | DCB_fNull | DCB_fRtsControlMask;
+constexpr DWORD kReservedBitsCleared = 0x003F0000 | 0x01000000;
+constexpr DWORD kFlowControlClears = kFlowFlagBits | kReservedBitsCleared;
+static_assert(kFlowFlagBits == 0x00003FFC);
+static_assert(~kFlowControlClears == 0xFEC0C003);
+
 } // namespace
 
 ECommOpenError::ECommOpenError(std::int32_t code)
@@ -36,8 +61,7 @@ TComm::~TComm() {
 }
 
 void TComm::ApplyFlowControls(DCB& Record, TCommFlowControls Value) {
-    // Clears fOutxCtsFlow through fRtsControl; keeps fBinary, fParity and fAbortOnError.
-    Record.Flags &= 0xFEC0C003;
+    Record.Flags &= ~kFlowControlClears;
     if (Value.Contains(cfcHalfDuplex)) {
         Record.Flags |= DCB_fOutxCtsFlow;
         SetDcbRtsControl(Record, RTS_CONTROL_TOGGLE);
@@ -59,6 +83,13 @@ void TComm::ApplyFlowControls(DCB& Record, TCommFlowControls Value) {
     Record.XoffChar = 0x13;
     Record.Flags |= DCB_fBinary | DCB_fParity;
 }
+
+// The framing properties go into the record as their numbers: each enumeration is declared in the
+// record's own numbering (byte sizes from 4 bits), and these keep it so.
+static_assert(cpbNone == NOPARITY && cpbOdd == ODDPARITY && cpbEven == EVENPARITY &&
+              cpbMark == MARKPARITY && cpbSpace == SPACEPARITY);
+static_assert(csb1 == ONESTOPBIT && csb15 == ONE5STOPBITS && csb2 == TWOSTOPBITS);
+static_assert(cbs4 + 4 == 4 && cbs5 + 4 == 5 && cbs6 + 4 == 6 && cbs7 + 4 == 7 && cbs8 + 4 == 8);
 
 // Read the port's record, change one property's part, write the whole record back. Results are
 // ignored: a setting the driver refuses leaves the line as the driver has it.
@@ -129,10 +160,26 @@ void TComm::SetSendNotifySize(std::int32_t Value) {
     ApplySetting(Setting::XonLimit);
 }
 
+DWORD TComm::EventBits(TCommEventMask Events) {
+    DWORD bits = 0;
+    for (const EventBit& row : kEventBits)
+        if (Events.Contains(row.event))
+            bits |= row.bit;
+    return bits;
+}
+
+TCommEventMask TComm::EventsOf(DWORD Bits) {
+    TCommEventMask events;
+    for (const EventBit& row : kEventBits)
+        if ((Bits & row.bit) != 0)
+            events.Include(row.event);
+    return events;
+}
+
 void TComm::SetEventMask(TCommEventMask Value) {
     eventMask_ = Value;
     if (IsOpen())
-        SetCommMask(handle_, eventMask_.ToBits()); // replaces the watcher's EV_RXCHAR too
+        SetCommMask(handle_, EventBits(eventMask_)); // replaces the watcher's EV_RXCHAR too
 }
 
 bool TComm::DsrState() const {

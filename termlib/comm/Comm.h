@@ -120,6 +120,9 @@ public:
     std::int32_t SendNotifySize() const { return sendNotifySize_; }
     void SetSendNotifySize(std::int32_t Value);
     TCommEventMask EventMask() const { return eventMask_; }
+    // The events OnCommEvent is raised for; Open adds received characters for the watcher. Set
+    // it before Open: on an open port the new mask replaces the watcher's and ends its wait, and
+    // with that the watcher.
     void SetEventMask(TCommEventMask Value);
     bool DsrState() const;
 
@@ -138,6 +141,10 @@ protected:
 
 private:
     friend class TCommWatch;
+    // The platform's event bits of a set of events, and the events of a word of such bits, both
+    // through one table: the mask sent down and the events coming back cannot disagree.
+    static DWORD EventBits(TCommEventMask Events);
+    static TCommEventMask EventsOf(DWORD Bits);
     enum class Setting { BaudRate, ByteSize, Parity, StopBits, Flow, XoffLimit, XonLimit };
     void ApplySetting(Setting which);
     void Transfer(void* Buffer, std::size_t Count, OVERLAPPED& Record, bool Write);

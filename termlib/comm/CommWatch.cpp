@@ -50,20 +50,7 @@ void TComm::DoCommTransmit() {
 void TComm::DoCommEvent(DWORD Events) {
     if (!IsOpen() || !OnCommEvent)
         return;
-    TCommEventMask mask;
-    if (Events & EV_BREAK)
-        mask.Include(evBreak);
-    if (Events & EV_CTS)
-        mask.Include(evCts);
-    if (Events & EV_DSR)
-        mask.Include(evDsr);
-    if (Events & EV_ERR)
-        mask.Include(evErr);
-    if (Events & EV_RING)
-        mask.Include(evRing);
-    if (Events & EV_RLSD)
-        mask.Include(evRlsd);
-    if (Events & EV_RXFLAG)
-        mask.Include(evRxflag);
-    OnCommEvent(this, mask);
+    // Received characters and the end of sending never come here: the watcher hands them to
+    // their own handlers.
+    OnCommEvent(this, EventsOf(Events));
 }

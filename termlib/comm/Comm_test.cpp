@@ -142,6 +142,57 @@ TEST(CommFlowControl, FlagWordForEachSet) {
     EXPECT_EQ(cleared.Flags, DCB_fBinary | DCB_fParity | 0x1000 | 0x10);
 }
 
+// Each event of the component against the bit the platform knows it by, in both directions: the
+// mask an open port watches, and the events a wake reports to OnCommEvent.
+TEST(CommEvents, EachEventTravelsAsItsOwnBitBothWays) {
+    struct EventComm : TComm {
+        using TComm::DoCommEvent;
+        using TComm::TComm;
+    };
+    const struct {
+        TCommEvents event;
+        DWORD bit;
+    } rows[] = {
+        {evRxchar, 0x0001}, {evRxflag, 0x0002}, {evTxempty, 0x0004}, {evCts, 0x0008},
+        {evDsr, 0x0010},    {evRlsd, 0x0020},   {evBreak, 0x0040},   {evErr, 0x0080},
+        {evRing, 0x0100},   {evPerr, 0x0200},
+    };
+    PtyPair line;
+    line.UseAs(1);
+    EventComm comm(nullptr);
+    comm.SetFlowControls({});
+    std::vector<TCommEventMask> reported;
+    comm.OnCommEvent = [&](TObject*, TCommEventMask events) { reported.push_back(events); };
+
+    TCommEventMask all;
+    DWORD allBits = 0;
+    for (const auto& row : rows) {
+        comm.SetEventMask({row.event});
+        comm.Open();
+        DWORD mask = 0;
+        GetCommMask(comm.Handle(), &mask);
+        EXPECT_EQ(mask, row.bit | EV_RXCHAR) << int(row.event); // the watcher adds EV_RXCHAR
+        reported.clear();
+        comm.DoCommEvent(row.bit);
+        ASSERT_EQ(reported.size(), 1u) << int(row.event);
+        EXPECT_EQ(reported[0], TCommEventMask({row.event})) << int(row.event);
+        comm.Close();
+        all.Include(row.event);
+        allBits |= row.bit;
+    }
+
+    comm.SetEventMask(all);
+    comm.Open();
+    DWORD mask = 0;
+    GetCommMask(comm.Handle(), &mask);
+    EXPECT_EQ(mask, allBits);
+    reported.clear();
+    comm.DoCommEvent(EV_CTS | EV_RING | EV_ERR);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], TCommEventMask({evCts, evRing, evErr}));
+    comm.Close();
+}
+
 TEST_F(CommOnPty, OpenTwiceCloseTwiceAndReopen) {
     const int threads = ThreadCount();
     comm.Open();

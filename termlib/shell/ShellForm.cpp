@@ -100,6 +100,8 @@ TShellForm::TShellForm(const TShellLayout& layout)
         Comm1CommReceive(Sender, Size);
     };
     OnClose = [this] { FormClose(); };
+    // The window owns its held buttons, so it lets go of them: the error box (ShowErrorBox) runs
+    // this just before it takes the mouse, and the window removes it as it goes.
     AddModalHook(this, [this] { EndHeldButtons(); });
 }
 

@@ -75,7 +75,6 @@ BOOL FailGone(Port& port);
 // Whether errno, after a transfer on an open line, means the line itself has gone away.
 bool IsLineGoneErrno(int error);
 
-void SignalEvent(HANDLE event);
 std::int64_t NowMs(); // steady clock
 
 // Connects to "HOST:PORT" (a serial server), name lookup and connect together within
@@ -88,5 +87,15 @@ std::shared_ptr<Port> OpenDevice(const char* name);
 
 // Line-error counters of the driver (TIOCGICOUNT); known == false where it keeps none.
 Port::Counts ReadCounts(const Port& port);
+// The ClearCommError flags (CE_...) of the counters that moved from `then` to `now`; none when
+// either is unknown. A wait reports the same moves as events: CE_BREAK as EV_BREAK, any other as
+// EV_ERR.
+DWORD ChangedLineErrors(const Port::Counts& then, const Port::Counts& now);
+
+// The modem-line word (TIOCM_...) as GetCommModemStatus reports it (MS_..._ON), and the events
+// (EV_CTS, EV_DSR, EV_RLSD, EV_RING) a change from `before` to `now` stands for. The ring
+// indicator reports only its start, as a ring does.
+DWORD ModemStatusOf(int lines);
+DWORD ModemEventsOf(int before, int now);
 
 } // namespace commapi
