@@ -1,5 +1,6 @@
-// What the fault tests and the benchmarks need besides the code under test: probes of this
-// process (threads, processor time, resident memory) and a far end that floods a line.
+// What tests and benchmarks of the link need besides the code under test: probes of this
+// process (threads, processor time, resident memory), a wait for code without an event loop,
+// far ends that flood a line or stand in for a serial server, other programs.
 #pragma once
 
 #include "PtyPair.h"

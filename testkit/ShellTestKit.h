@@ -2,21 +2,16 @@
 // what that queued.
 #pragma once
 
-#include "Application.h"
-#include "Exception.h"
-#include "PtyPair.h"
 #include "ShellForm.h"
+#include "WindowTest.h"
 
 #include <QPoint>
 #include <QString>
 #include <QTest>
 
-#include <gtest/gtest.h>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
-#include <vector>
 
 // Clicks the left mouse button at `windowPoint` (client coordinates of the window) on whatever
 // control lies there, as the user would. Returns the text queued by it ("" when the click queued
@@ -40,34 +35,16 @@ void ExpectHiddenPowerDownButtonsInert(TShellForm& form);
 // After START: each is reached with Tab and sends its command from the keyboard.
 void ExpectHiddenPowerDownButtonsSend(TShellForm& form);
 
-// A tool's window, shown offscreen, with a pseudo-terminal as COM1 and error reports collected in
-// `reports` instead of shown in boxes.
-template <typename Form> struct ToolWindowTest : ::testing::Test {
-    PtyPair line;
-    std::vector<std::string> reports;
-    std::unique_ptr<Form> form;
-
+// A tool's window on the window fixture, made and shown before each test.
+template <typename Form> struct ToolWindowTest : WindowTest<Form> {
     void SetUp() override {
-        line.UseAs(1);
-        InstallErrorReport([this](const std::string& m) { reports.push_back(m); });
-        form = std::make_unique<Form>();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        WindowTest<Form>::SetUp();
+        this->Show(std::make_unique<Form>());
     }
-    void TearDown() override {
-        form.reset();
-        SetExceptionReport(nullptr); // the report above refers to this fixture
-    }
-    // Presses START with the mouse; the port must open without a report.
+    // Presses START; the panel must come alive without a report.
     void Start() {
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
-        ASSERT_TRUE(form->Comm1.IsOpen());
-        ASSERT_TRUE(form->Panel1->isEnabled());
-        ASSERT_TRUE(reports.empty()) << reports[0];
-    }
-    // Keyboard tests need the window to be the active one.
-    void ActivateWindow() {
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        WindowTest<Form>::Start();
+        ASSERT_TRUE(this->form->Panel1->isEnabled());
+        ASSERT_TRUE(this->reports.empty()) << this->reports[0];
     }
 };

@@ -1,5 +1,6 @@
 // TComm and its watcher against pseudo-terminals standing in for the line.
 #include "Comm.h"
+#include "LinkKit.h"
 #include "PtyPair.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,26 +17,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-int ThreadCount() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Threads:", 0) == 0)
-            return std::stoi(line.substr(8));
-    return -1;
-}
-
-// Waits (with a wide margin) until pred holds.
-template <typename Pred> bool Eventually(Pred pred, std::chrono::milliseconds limit = 3s) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 // What the receive handler saw, filled on the watcher thread.
 struct Received {
