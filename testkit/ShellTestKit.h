@@ -6,17 +6,51 @@
 #include "WindowTest.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QTest>
 
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 
 // Clicks the left mouse button at `windowPoint` (client coordinates of the window) on whatever
 // control lies there, as the user would. Returns the text queued by it ("" when the click queued
 // nothing). The command line and the send timer are reset first, so each click is seen alone.
 QString ClickAndTakeQueued(TShellForm& form, QPoint windowPoint);
+
+// A control of a tool's panel where the tool's design places it (panel coordinates), and the
+// text one click on it queues.
+struct Press {
+    QRect Place;
+    const char* Command;
+};
+
+// Clicks the middle of `place`, a control's place in the panel whose top left is at `panel` in
+// the window. Returns what the click queued, as ClickAndTakeQueued.
+QString ClickInPanel(TShellForm& form, QPoint panel, const QRect& place);
+
+// Clicks each control in turn: before START, none may queue anything; after it, each must queue
+// its command.
+void ExpectPressesQueueNothing(TShellForm& form, QPoint panel, std::span<const Press> presses);
+void ExpectPressesQueueTheirCommands(TShellForm& form, QPoint panel,
+                                     std::span<const Press> presses);
+
+// A text typed into a box (designer name), and the command a control of the panel then queues.
+struct BoxText {
+    const char* Box;
+    const char* Text;
+    QRect Place;
+    const char* Command;
+};
+
+// For each case: types the text, clicks the control, expects its command and the box still
+// holding the text (nothing is reset after sending); puts the box's text back.
+void ExpectBoxTextsSentUnchanged(TShellForm& form, QPoint panel, std::span<const BoxText> cases);
+
+// Every control on the panel, but for those kept out of sight left of it, lies wholly within it.
+void ExpectVisibleControlsWithinPanel(TShellForm& form);
 
 // Presses, or releases, the left mouse button at `windowPoint`.
 void PressAt(TShellForm& form, QPoint windowPoint);
