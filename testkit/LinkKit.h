@@ -38,6 +38,22 @@ bool Eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::second
     return true;
 }
 
+// The error reports of this process, collected instead of shown, from whichever thread raises
+// them, for as long as this object lives.
+class ReportLog {
+public:
+    ReportLog();
+    ~ReportLog();
+    ReportLog(const ReportLog&) = delete;
+    ReportLog& operator=(const ReportLog&) = delete;
+
+    std::vector<std::string> All() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> reports_;
+};
+
 enum class FloodBytes {
     Printable, // ASCII letters, digits and '#'
     Random,    // zeros, 0x80-0xFF, Shift JIS lead bytes (often last in a piece), ASCII

@@ -34,8 +34,7 @@ struct CommOnPty : ::testing::Test {
     PtyPair line;
     TComm comm{nullptr};
     Received received;
-    std::vector<std::string> reports;
-    std::mutex reportMutex;
+    ReportLog reports;
 
     void SetUp() override {
         // Sanitizers start a helper thread with the first thread; let that happen before counting.
@@ -51,19 +50,9 @@ struct CommOnPty : ::testing::Test {
             received.sizes.push_back(size);
             received.thread = std::this_thread::get_id();
         };
-        SetExceptionReport([this](const std::string& message) {
-            std::lock_guard lock(reportMutex);
-            reports.push_back(message);
-        });
     }
-    void TearDown() override {
-        comm.Close();
-        SetExceptionReport(nullptr);
-    }
-    std::vector<std::string> Reports() {
-        std::lock_guard lock(reportMutex);
-        return reports;
-    }
+    void TearDown() override { comm.Close(); }
+    std::vector<std::string> Reports() { return reports.All(); }
 };
 
 template <typename E> std::string MessageOf(const std::function<void()>& action) {
