@@ -69,6 +69,11 @@ void ExpectVisibleControlsWithinPanel(TShellForm& form) {
     }
 }
 
+std::vector<QPoint> ClickPoints(const QRect& visible) {
+    return {visible.center(), visible.topLeft() + QPoint(1, 1),
+            visible.bottomRight() - QPoint(1, 1)};
+}
+
 void PressAt(TShellForm& form, QPoint windowPoint) {
     QWidget* target = ControlAt(form, windowPoint);
     QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(&form, windowPoint));

@@ -14,6 +14,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <vector>
 
 // Clicks the left mouse button at `windowPoint` (client coordinates of the window) on whatever
 // control lies there, as the user would. Returns the text queued by it ("" when the click queued
@@ -51,6 +52,10 @@ void ExpectBoxTextsSentUnchanged(TShellForm& form, QPoint panel, std::span<const
 
 // Every control on the panel, but for those kept out of sight left of it, lies wholly within it.
 void ExpectVisibleControlsWithinPanel(TShellForm& form);
+
+// The centre of what shows of a control (window coordinates) and its corners one pixel in: a
+// control placed a few pixels off misses at least one of them.
+std::vector<QPoint> ClickPoints(const QRect& visible);
 
 // Presses, or releases, the left mouse button at `windowPoint`.
 void PressAt(TShellForm& form, QPoint windowPoint);
