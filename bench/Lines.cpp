@@ -2,6 +2,7 @@
 
 #include "CommandRows.h"
 #include "Measure.h"
+#include "TestLayout.h"
 
 #include <algorithm>
 #include <array>
@@ -12,20 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Placed as apps/termshell places the shell, with a panel below it.
-const TShellLayout kLayout = {
-    .Caption = "bench",
-    .Position = {7, 4},
-    .ClientSize = {670, 160},
-    .Label1 = {312, 8},
-    .Edit1 = {304, 24, 241, 20},
-    .Edit1Text = "#:*V#",
-    .Button2 = {560, 24},
-    .Label2 = {312, 48},
-    .Edit2 = {304, 64, 241, 20},
-    .Panel1 = {24, 112, 600, 40},
-};
 
 const std::array<TCommandButtonRow, 1> kPanel = {{{"Button10", ":GR#", {8, 8, 75, 25}, "#:GR#"}}};
 
@@ -59,7 +46,7 @@ std::string Decode(iconv_t converter, const std::string& bytes) {
 } // namespace
 
 std::unique_ptr<TShellForm> MakeShellWindow() {
-    auto form = std::make_unique<TShellForm>(kLayout);
+    auto form = std::make_unique<TShellForm>(kTestLayout);
     MakeCommandButtons(*form, form->Panel1, kPanel);
     return form;
 }

@@ -25,13 +25,15 @@ set(qt_headers <QApplication> <QFrame> <QGroupBox> <QLabel> <QLineEdit> <QPushBu
 
 # Code without Qt: the serial layer and link, the simulator, the test kits for lines.
 set(std_targets classes commapi portnames ptypair fakedevices comm simcore simio mountsim
-    simprocess faultkit fault_port_holder fault_open_probe comports)
+    simprocess linkkit fault_port_holder fault_open_probe comports)
 # The window layer, the shell, the tools' windows and programs, the benchmarks.
-set(qt_targets vcl shell termshell_window termshell run-bench startup_empty startup_termshell)
+set(qt_targets vcl shell testlayout run-bench startup_empty)
 # Qt tests and what they share.
-set(qttest_targets uitestmain vcl_test shell_test shelltestkit toolonsim fault_window_test)
-foreach(tool mountconsole ratetable gearplay catalogtool sitesetup)
+set(qttest_targets uitestmain vcl_test shell_test windowkit toolonsim fault_window_test)
+foreach(tool IN LISTS QIRA_WINDOW_PROGRAMS)
     list(APPEND qt_targets ${tool}_window ${tool} startup_${tool})
+endforeach()
+foreach(tool IN LISTS QIRA_TOOLS)
     list(APPEND qttest_targets ${tool}_test ${tool}_e2e)
 endforeach()
 # Tests without Qt.

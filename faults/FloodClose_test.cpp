@@ -11,7 +11,7 @@ struct FloodClose : WindowFault {
     void Round(int round, int afterMs) {
         PtyPair far;
         far.UseAs(1);
-        form = std::make_unique<TShellForm>(kFaultLayout);
+        form = std::make_unique<TShellForm>(kTestLayout);
         form->show();
         Start();
         const FloodBytes kind = round % 2 == 0 ? FloodBytes::Printable : FloodBytes::Random;

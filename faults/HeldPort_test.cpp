@@ -50,7 +50,7 @@ TEST_P(HeldPort, StartReportsOnceLeavesNothingAndAnotherPortWorks) {
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     EXPECT_EQ(other.Receive(5, 5s), "#:GR#");
     other.Send("01:02:03#");
-    EXPECT_TRUE(WaitFor([&] { return form->Edit2->text() == "01:02:03#"; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Edit2->text() == "01:02:03#"; }));
     EXPECT_EQ(reports.size(), 2u);
 }
 

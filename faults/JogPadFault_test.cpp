@@ -48,7 +48,7 @@ TEST_P(JogPadFault, ErrorBoxWhileHeldStillSendsTheStop) {
         Guarded([] { throw ECommError("通信が開始されていない。"); });
     else
         line.Send("!");
-    ASSERT_TRUE(WaitFor([&] { return !reports.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }));
     EXPECT_EQ(Heard(5), shared::kStopNorth);
 
     // The release that comes after the box has closed sends no second stop.
@@ -92,7 +92,7 @@ TEST_P(JogSendFails, OneBoxAndTheStopWrittenOnceOrDropped) {
     auto* up = form->findChild<QPushButton*>("BitBtn1");
     if (GetParam() == Failure::LineGone) {
         line.HangUp(); // the adapter is pulled out
-        ASSERT_TRUE(WaitFor([] { return !ThreadNamed("CommWatch"); }));
+        ASSERT_TRUE(QTest::qWaitFor([] { return !ThreadNamed("CommWatch"); }));
         QTest::mousePress(up, Qt::LeftButton);
     } else {
         QTest::mousePress(up, Qt::LeftButton);

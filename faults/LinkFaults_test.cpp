@@ -36,20 +36,11 @@ struct Reader {
 };
 
 struct LinkFault : ::testing::Test {
-    std::vector<std::string> reports;
-    std::mutex reportMutex;
+    ReportLog reports;
     void SetUp() override {
         std::thread([] {}).join(); // sanitizers start a helper thread with the first thread
-        SetExceptionReport([this](const std::string& message) {
-            std::lock_guard lock(reportMutex);
-            reports.push_back(message);
-        });
     }
-    void TearDown() override { SetExceptionReport(nullptr); }
-    std::vector<std::string> Reports() {
-        std::lock_guard lock(reportMutex);
-        return reports;
-    }
+    std::vector<std::string> Reports() { return reports.All(); }
 };
 
 } // namespace

@@ -54,21 +54,13 @@ struct HeldReader {
 struct TcpLineFault : ::testing::Test {
     TcpFarEnd server;
     TComm comm{nullptr};
-    std::vector<std::string> reports;
-    std::mutex reportMutex;
+    ReportLog reports;
 
     void SetUp() override {
         server.UseAs(1);
         comm.SetFlowControls({});
-        SetExceptionReport([this](const std::string& message) {
-            std::lock_guard lock(reportMutex);
-            reports.push_back(message);
-        });
     }
-    void TearDown() override {
-        comm.Close();
-        SetExceptionReport(nullptr);
-    }
+    void TearDown() override { comm.Close(); }
     void Connect() {
         comm.Open();
         server.Accept();
@@ -116,8 +108,7 @@ TEST_F(TcpLineFault, ServerClosingMakesTheNextSendFailAsGone) {
     EXPECT_TRUE(Eventually([] { return !ThreadNamed("CommWatch"); }));
     EXPECT_EQ(CodeOfSend("#:Qn#"), ctfLineGone);
     EXPECT_EQ(CodeOfSend("#:Qn#"), ctfLineGone);
-    std::lock_guard lock(reportMutex);
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(reports.All().empty());
 }
 
 // A server that takes the connection and never reads: once the network's buffers are full, a

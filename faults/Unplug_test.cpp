@@ -64,7 +64,7 @@ TEST_P(Unplug, ToolGoesOnAndReportsTheNextSendOnce) {
     MakeWindow();
     const Resources before = ResourcesBesides(line);
     Start();
-    ASSERT_TRUE(WaitFor([] { return ThreadNamed("CommWatch"); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return ThreadNamed("CommWatch"); }));
 
     switch (GetParam()) {
     case Moment::Idle:
@@ -73,7 +73,7 @@ TEST_P(Unplug, ToolGoesOnAndReportsTheNextSendOnce) {
         break;
     case Moment::ReplyArriving: {
         Flood reply(line, 200e3, FloodBytes::Printable, 7);
-        ASSERT_TRUE(WaitFor([&] { return form->Edit2->text().size() > 100; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Edit2->text().size() > 100; }));
         reply.HangUp();
         break;
     }
@@ -88,7 +88,7 @@ TEST_P(Unplug, ToolGoesOnAndReportsTheNextSendOnce) {
     }
     }
     // The watcher has ended, and nothing else keeps the processor busy.
-    EXPECT_TRUE(WaitFor([] { return !ThreadNamed("CommWatch"); }));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !ThreadNamed("CommWatch"); }));
     QTest::qWait(100);
     // A read cut off by the hang-up is the receive step's own failure, reported by the watcher.
     if (GetParam() == Moment::ReplyArriving) {

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Checks what a user installs, from the outside:
-#   check-package.sh install BUILD PROGRAM...   `cmake --install --strip` into a temporary prefix
-#   check-package.sh deb BUILD PROGRAM...       the Debian package cpack builds; lintian must
-#                                               report no error and no warning
-# PROGRAM... is every program the package must hold in bin, each with its manual page.
+#   check-package.sh install BUILD   `cmake --install --strip` into a temporary prefix
+#   check-package.sh deb BUILD       the Debian package cpack builds; lintian must report no
+#                                    error and no warning
+# The package must hold in bin every program the build tree lists in programs.txt, each with its
+# manual page.
 set -euo pipefail
 mode=$1
 build=$2
-shift 2
-programs=("$@")
+mapfile -t programs <"$build/programs.txt"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -34,7 +34,7 @@ deb)
     root=$work/root/usr
     ;;
 *)
-    echo "usage: $0 install|deb BUILD PROGRAM..." >&2
+    echo "usage: $0 install|deb BUILD" >&2
     exit 2
     ;;
 esac
@@ -61,7 +61,7 @@ done
 for installed in "$root"/bin/*; do
     name=${installed##*/}
     if [[ " ${programs[*]} " != *" $name "* ]]; then
-        problem "bin/$name is not in the list of programs in packaging/CMakeLists.txt"
+        problem "bin/$name is not in the list of programs in cmake/Tools.cmake"
     fi
 done
 

@@ -38,11 +38,6 @@ QPoint DownArrow(const QRect& bar) {
     return kPanel + QPoint(bar.center().x(), bar.bottom() - 4);
 }
 
-struct Press {
-    QRect Place;
-    const char* Command;
-};
-
 // Every visible button and what one click queues with the boxes as they start.
 const Press kPresses[] = {
     {kMQuery, "#:&LM01#"},
@@ -61,7 +56,7 @@ const Press kPresses[] = {
 };
 
 struct Catalogtool : ToolWindowTest<TForm1> {
-    QString ClickAt(const QRect& place) { return ClickAndTakeQueued(*form, At(place)); }
+    QString ClickAt(const QRect& place) { return ClickInPanel(*form, kPanel, place); }
     void Click(QPoint windowPoint) { ClickAndTakeQueued(*form, windowPoint); }
     QLineEdit* Box(const char* name) { return form->findChild<QLineEdit*>(name); }
     QPushButton* Button(const char* name) { return form->findChild<QPushButton*>(name); }
@@ -114,8 +109,7 @@ TEST_F(Catalogtool, FontsAndColoursAsDesigned) {
 }
 
 TEST_F(Catalogtool, NothingRespondsBeforeStart) {
-    for (const Press& press : kPresses)
-        EXPECT_EQ(ClickAt(press.Place), "") << press.Command;
+    ExpectPressesQueueNothing(*form, kPanel, kPresses);
     Click(DownArrow(kMBar));
     EXPECT_EQ(form->ScrollBar1->value(), 1);
     EXPECT_EQ(form->Edit3->text(), "01");
@@ -123,8 +117,7 @@ TEST_F(Catalogtool, NothingRespondsBeforeStart) {
 
 TEST_F(Catalogtool, EveryButtonQueuesItsCommand) {
     Start();
-    for (const Press& press : kPresses)
-        EXPECT_EQ(ClickAt(press.Place), press.Command) << press.Command;
+    ExpectPressesQueueTheirCommands(*form, kPanel, kPresses);
 }
 
 TEST_F(Catalogtool, TheMBarWritesItsPositionIntoTheBox) {
@@ -192,13 +185,7 @@ TEST_F(Catalogtool, TypingDoesNotMoveTheBarAndTheNextChangeReplacesIt) {
 // Box texts go into the commands as typed: nothing trimmed, checked or added.
 TEST_F(Catalogtool, BoxTextsAreSentUnchanged) {
     Start();
-    struct Case {
-        const char* Box;
-        const char* Text;
-        QRect Place;
-        const char* Command;
-    };
-    const Case cases[] = {
+    const BoxText cases[] = {
         {"Edit5", "", kUQuery, "#:&LU#"},
         {"Edit5", "", kUClear, "#:&U=#"},
         {"Edit5", "", kURegister, "#:&U=12:30:40 +08:09:15 abc comment#"},
@@ -212,23 +199,11 @@ TEST_F(Catalogtool, BoxTextsAreSentUnchanged) {
         {"Edit6", "0019 5000", kDecSet, "#:&XDEC0019 5000#"},
         {"Edit6", "ＡＢ", kDecSet, "#:&XDECＡＢ#"},
     };
-    for (const Case& c : cases) {
-        QLineEdit* box = Box(c.Box);
-        const QString before = box->text();
-        box->setText(QString::fromUtf8(c.Text));
-        EXPECT_EQ(ClickAt(c.Place), QString::fromUtf8(c.Command)) << c.Command;
-        EXPECT_EQ(box->text(), QString::fromUtf8(c.Text)); // nothing is reset after sending
-        box->setText(before);
-    }
+    ExpectBoxTextsSentUnchanged(*form, kPanel, cases);
 }
 
 TEST_F(Catalogtool, EverythingVisibleShowsWithinThePanel) {
-    for (QWidget* child : form->Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child->x() < 0)
-            continue; // the hidden ones
-        EXPECT_TRUE(form->Panel1->rect().contains(child->geometry()))
-            << child->objectName().toStdString();
-    }
+    ExpectVisibleControlsWithinPanel(*form);
 }
 
 TEST_F(Catalogtool, HiddenButtonsAreOutOfSightAndTakeNoInputBeforeStart) {

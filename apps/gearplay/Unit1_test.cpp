@@ -24,11 +24,6 @@ QPoint At(const QRect& rect) {
     return kPanel + rect.center();
 }
 
-struct Press {
-    QRect Place;
-    const char* Command;
-};
-
 // The panel's buttons and what one click queues with the amounts at 40.
 const Press kPresses[] = {
     {{8, 24, 49, 17}, "#:RS#"},     {{8, 48, 49, 17}, "#:RM#"},
@@ -89,7 +84,7 @@ void MoveHeld(QWidget* widget, QPoint local) {
 }
 
 struct Gearplay : ToolWindowTest<TForm1> {
-    QString ClickAt(const QRect& place) { return ClickAndTakeQueued(*form, At(place)); }
+    QString ClickAt(const QRect& place) { return ClickInPanel(*form, kPanel, place); }
 };
 
 } // namespace
@@ -116,8 +111,7 @@ TEST_F(Gearplay, WindowAsDesigned) {
 }
 
 TEST_F(Gearplay, NothingRespondsBeforeStart) {
-    for (const Press& press : kPresses)
-        EXPECT_EQ(ClickAt(press.Place), "") << press.Command;
+    ExpectPressesQueueNothing(*form, kPanel, kPresses);
     for (const Jog& jog : kJogs) {
         PressAt(*form, At(jog.Place));
         ReleaseAt(*form, At(jog.Place));
@@ -132,8 +126,7 @@ TEST_F(Gearplay, NothingRespondsBeforeStart) {
 
 TEST_F(Gearplay, EveryButtonQueuesItsCommand) {
     Start();
-    for (const Press& press : kPresses)
-        EXPECT_EQ(ClickAt(press.Place), press.Command) << press.Command;
+    ExpectPressesQueueTheirCommands(*form, kPanel, kPresses);
 }
 
 TEST_F(Gearplay, JogPadMovesOnPressAndStopsOnRelease) {

@@ -53,14 +53,6 @@ QRect Visible(const Place& p) {
     return QRect(p.Left, p.Top, p.Width, p.Height).translated(kPanel);
 }
 
-// The centre of what shows, and its corners one pixel in: a button placed a few pixels off
-// misses at least one of them.
-std::vector<QPoint> ClickPoints(const Place& p) {
-    const QRect visible = Visible(p);
-    return {visible.center(), visible.topLeft() + QPoint(1, 1),
-            visible.bottomRight() - QPoint(1, 1)};
-}
-
 std::string Clicked(TShellForm& form, QPoint windowPoint) {
     return ClickAndTakeQueued(form, windowPoint).toStdString();
 }
@@ -82,11 +74,11 @@ TEST_F(Console, WindowAsDesigned) {
 TEST_F(Console, EveryButtonQueuesItsCommandOnlyAfterStart) {
     ASSERT_EQ(std::size(kButtons), 58u);
     for (const Place& p : kButtons)
-        for (QPoint at : ClickPoints(p))
+        for (QPoint at : ClickPoints(Visible(p)))
             EXPECT_EQ(Clicked(*form, at), "") << p.Command << " before START";
     Start();
     for (const Place& p : kButtons)
-        for (QPoint at : ClickPoints(p))
+        for (QPoint at : ClickPoints(Visible(p)))
             EXPECT_EQ(Clicked(*form, at), p.Command) << "at " << at.x() << "," << at.y();
 }
 

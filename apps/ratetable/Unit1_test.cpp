@@ -27,13 +27,6 @@ QRect InPanel(int left, int top, int width, int height) {
     return QRect(left, top, width, height).translated(kPanel);
 }
 
-// The centre of what shows, and its corners one pixel in: a button placed a few pixels off
-// misses at least one of them.
-std::vector<QPoint> ClickPoints(const QRect& visible) {
-    return {visible.center(), visible.topLeft() + QPoint(1, 1),
-            visible.bottomRight() - QPoint(1, 1)};
-}
-
 // The fixed buttons, from the design's table.
 std::vector<Target> FixedButtons() {
     return {

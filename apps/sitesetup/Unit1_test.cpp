@@ -29,11 +29,6 @@ const QRect kOffsetSet(248, 160, 49, 17);
 const QRect kDateSet(248, 256, 49, 17);
 const QRect kTimeSet(576, 256, 49, 17);
 
-struct Press {
-    QRect Place;
-    const char* Command;
-};
-
 // Every visible button and what one click queues with the boxes as they start.
 const Press kPresses[] = {
     {kLongitudeQuery, "#:Gg#"},   {kLongitudeSet, ":&Sg135*00#"}, {{352, 64, 65, 25}, "#:Gt#"},
@@ -44,7 +39,7 @@ const Press kPresses[] = {
 };
 
 struct Sitesetup : ToolWindowTest<TForm1> {
-    QString ClickAt(const QRect& place) { return ClickAndTakeQueued(*form, At(place)); }
+    QString ClickAt(const QRect& place) { return ClickInPanel(*form, kPanel, place); }
 };
 
 } // namespace
@@ -63,26 +58,18 @@ TEST_F(Sitesetup, WindowAsDesigned) {
 }
 
 TEST_F(Sitesetup, NothingRespondsBeforeStart) {
-    for (const Press& press : kPresses)
-        EXPECT_EQ(ClickAt(press.Place), "") << press.Command;
+    ExpectPressesQueueNothing(*form, kPanel, kPresses);
 }
 
 TEST_F(Sitesetup, EveryButtonQueuesItsCommand) {
     Start();
-    for (const Press& press : kPresses)
-        EXPECT_EQ(ClickAt(press.Place), press.Command) << press.Command;
+    ExpectPressesQueueTheirCommands(*form, kPanel, kPresses);
 }
 
 // A set command is its prefix and the box's text as typed, whatever that holds.
 TEST_F(Sitesetup, BoxTextsAreSentUnchanged) {
     Start();
-    struct Case {
-        const char* Box;
-        const char* Text;
-        QRect Place;
-        const char* Command;
-    };
-    const Case cases[] = {
+    const BoxText cases[] = {
         {"Edit3", "135*30", kLongitudeSet, ":&Sg135*30"},
         {"Edit3", "", kLongitudeQuery, "#:Gg#"}, // queries ignore the box
         {"Edit4", "+35#*00#", kLatitudeSet, ":St+35#*00#"},
@@ -91,14 +78,7 @@ TEST_F(Sitesetup, BoxTextsAreSentUnchanged) {
         {"Edit7", "12:00:00", kTimeSet, ":SL12:00:00"},
         {"Edit7", "２３：００", kTimeSet, ":SL２３：００"},
     };
-    for (const Case& c : cases) {
-        QLineEdit* box = form->findChild<QLineEdit*>(c.Box);
-        const QString before = box->text();
-        box->setText(QString::fromUtf8(c.Text));
-        EXPECT_EQ(ClickAt(c.Place), QString::fromUtf8(c.Command)) << c.Command;
-        EXPECT_EQ(box->text(), QString::fromUtf8(c.Text)); // nothing is reset after sending
-        box->setText(before);
-    }
+    ExpectBoxTextsSentUnchanged(*form, kPanel, cases);
 }
 
 TEST_F(Sitesetup, GroupsAreSunkenFramesBelowTheirControls) {
@@ -128,12 +108,7 @@ TEST_F(Sitesetup, GroupsAreSunkenFramesBelowTheirControls) {
 }
 
 TEST_F(Sitesetup, EverythingVisibleShowsWithinThePanel) {
-    for (QWidget* child : form->Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child->x() < 0)
-            continue; // the hidden ones
-        EXPECT_TRUE(form->Panel1->rect().contains(child->geometry()))
-            << child->objectName().toStdString();
-    }
+    ExpectVisibleControlsWithinPanel(*form);
 }
 
 TEST_F(Sitesetup, HiddenButtonsAreOutOfSightAndTakeNoInputBeforeStart) {

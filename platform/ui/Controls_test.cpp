@@ -6,25 +6,30 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <thread>
 
 TEST(Timer, ArmingAnArmedTimerDoesNotRestartIt) {
     QObject owner;
     TTimer timer(&owner, "Timer1", 500);
     QElapsedTimer clock;
     qint64 firedAt = -1;
+    int fired = 0;
     timer.OnTimer = [&] {
         firedAt = clock.elapsed();
+        ++fired;
         timer.SetEnabled(false);
     };
     clock.start();
     timer.SetEnabled(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    timer.SetEnabled(true); // would push the firing to 900 ms if it restarted
-    for (int i = 0; i < 200 && firedAt < 0; ++i)
-        QTest::qWait(10);
-    EXPECT_GE(firedAt, 500);
-    EXPECT_LT(firedAt, 880); // wide: a loaded machine fires late, never early
+    // Let part of the interval run out, then arm again: a restart would put all 500 ms back.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timer.RemainingTime() < 450; }, 5000));
+    ASSERT_EQ(fired, 0);
+    const int before = timer.RemainingTime();
+    timer.SetEnabled(true);
+    EXPECT_LE(timer.RemainingTime(), before);
+    EXPECT_TRUE(timer.Enabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired > 0; }, 5000));
+    EXPECT_EQ(fired, 1);
+    EXPECT_GE(firedAt, 500); // never early
     EXPECT_FALSE(timer.Enabled());
     timer.SetEnabled(false); // disarming a disarmed timer is harmless
 }

@@ -1,5 +1,6 @@
 // TComm and its watcher against pseudo-terminals standing in for the line.
 #include "Comm.h"
+#include "LinkKit.h"
 #include "PtyPair.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,26 +17,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-int ThreadCount() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Threads:", 0) == 0)
-            return std::stoi(line.substr(8));
-    return -1;
-}
-
-// Waits (with a wide margin) until pred holds.
-template <typename Pred> bool Eventually(Pred pred, std::chrono::milliseconds limit = 3s) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 // What the receive handler saw, filled on the watcher thread.
 struct Received {
@@ -54,8 +34,7 @@ struct CommOnPty : ::testing::Test {
     PtyPair line;
     TComm comm{nullptr};
     Received received;
-    std::vector<std::string> reports;
-    std::mutex reportMutex;
+    ReportLog reports;
 
     void SetUp() override {
         // Sanitizers start a helper thread with the first thread; let that happen before counting.
@@ -71,19 +50,9 @@ struct CommOnPty : ::testing::Test {
             received.sizes.push_back(size);
             received.thread = std::this_thread::get_id();
         };
-        SetExceptionReport([this](const std::string& message) {
-            std::lock_guard lock(reportMutex);
-            reports.push_back(message);
-        });
     }
-    void TearDown() override {
-        comm.Close();
-        SetExceptionReport(nullptr);
-    }
-    std::vector<std::string> Reports() {
-        std::lock_guard lock(reportMutex);
-        return reports;
-    }
+    void TearDown() override { comm.Close(); }
+    std::vector<std::string> Reports() { return reports.All(); }
 };
 
 template <typename E> std::string MessageOf(const std::function<void()>& action) {

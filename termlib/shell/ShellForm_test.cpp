@@ -1,8 +1,7 @@
 // The shell window, offscreen, with a pseudo-terminal as its line.
-#include "Application.h"
 #include "CodePage.h"
-#include "PtyPair.h"
 #include "ShellForm.h"
+#include "WindowTest.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,48 +15,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const TShellLayout kLayout = {
-    .Caption = "shell test",
-    .Position = {7, 4},
-    .ClientSize = {660, 120},
-    .Label1 = {312, 8},
-    .Edit1 = {304, 24, 241, 20},
-    .Edit1Text = "#:*G#",
-    .Button2 = {560, 24},
-    .Label2 = {312, 48},
-    .Edit2 = {304, 64, 241, 20},
-    .Panel1 = {24, 112, 600, 8},
-};
-
-template <typename Pred> bool WaitUntil(Pred pred, int limitMs = 3000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!pred()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QTest::qWait(2);
-    }
-    return true;
-}
-
-struct Shell : ::testing::Test {
-    PtyPair line;
-    std::vector<std::string> reports;
-    std::unique_ptr<TShellForm> form;
-
+struct Shell : WindowTest<TShellForm> {
     void SetUp() override {
-        line.UseAs(1);
-        InstallErrorReport([this](const std::string& m) { reports.push_back(m); });
-        form = std::make_unique<TShellForm>(kLayout);
-        form->show();
-    }
-    void TearDown() override {
-        form.reset();
-        SetExceptionReport(nullptr);
-    }
-    void Start() {
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
-        ASSERT_TRUE(form->Comm1.IsOpen());
+        WindowTest::SetUp();
+        Show(std::make_unique<TShellForm>(kTestLayout));
     }
     // Waits until the window's thread has taken `bytes` from the line. Only the hand-overs run
     // meanwhile, not the timers: the display step is the test's to call, however slow the machine.
@@ -65,7 +26,7 @@ struct Shell : ::testing::Test {
         QElapsedTimer clock;
         clock.start();
         while (form->ReceivedText != bytes) {
-            if (clock.elapsed() > 3000)
+            if (clock.elapsed() > 5000)
                 return false;
             QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
             std::this_thread::sleep_for(2ms);
@@ -92,7 +53,7 @@ TEST_F(Shell, StartsNotStarted) {
     EXPECT_EQ(form->Timer1->Interval(), 50);
     EXPECT_EQ(form->Timer2->Interval(), 50);
     EXPECT_EQ(form->windowTitle(), "shell test");
-    EXPECT_EQ(form->size(), QSize(660, 120));
+    EXPECT_EQ(form->size(), QSize(670, 260));
     EXPECT_FALSE(form->Comm1.IsOpen());
     EXPECT_TRUE(form->Comm1.FlowControls().Empty());
 
@@ -256,10 +217,10 @@ TEST_F(Shell, CommandAndReplyKeepTheirTimingInRealTime) {
     clock.start();
     form->QueueCommand("#:GR#");
     ASSERT_TRUE(
-        WaitUntil([&] { return !line.Receive(5, 0ms).empty() || !form->Timer2->Enabled(); }));
+        QTest::qWaitFor([&] { return !line.Receive(5, 0ms).empty() || !form->Timer2->Enabled(); }));
     const qint64 sentAfter = clock.elapsed();
     line.Send("01:02:03#");
-    ASSERT_TRUE(WaitUntil([&] { return form->Edit2->text() == "01:02:03#"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Edit2->text() == "01:02:03#"; }));
     const qint64 shownAfter = clock.elapsed();
     EXPECT_GE(sentAfter, 45);  // the send waits its 50 ms
     EXPECT_LT(sentAfter, 500); // wide margins: a loaded machine is slow, not wrong

@@ -1,5 +1,7 @@
 #include "LinkKit.h"
 
+#include "Exception.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -74,6 +76,22 @@ double CpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+ReportLog::ReportLog() {
+    SetExceptionReport([this](const std::string& message) {
+        std::lock_guard lock(mutex_);
+        reports_.push_back(message);
+    });
+}
+
+ReportLog::~ReportLog() {
+    SetExceptionReport(nullptr);
+}
+
+std::vector<std::string> ReportLog::All() const {
+    std::lock_guard lock(mutex_);
+    return reports_;
 }
 
 std::string FloodPiece(FloodBytes kind, std::size_t size, std::mt19937& random) {

@@ -3,7 +3,6 @@
 #include "Application.h"
 #include "Exception.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -42,10 +41,9 @@ bool ToolOnSim::Start(TShellForm& form) {
 
 QString ToolOnSim::WaitForReply(TShellForm& form, const QString& pattern) {
     const QRegularExpression expected(QRegularExpression::anchoredPattern(pattern));
-    QElapsedTimer clock;
-    clock.start();
-    while (!expected.match(form.Edit2->text()).hasMatch() && clock.elapsed() < kPatienceMs)
-        QTest::qWait(5);
+    // When it never matches, the caller sees the text that came instead.
+    [[maybe_unused]] const bool matched =
+        QTest::qWaitFor([&] { return expected.match(form.Edit2->text()).hasMatch(); }, kPatienceMs);
     return form.Edit2->text();
 }
 

@@ -1,3 +1,4 @@
+// main() of every window program: the TForm1 of the Unit1.h on its include path (its own).
 #include "Application.h"
 #include "LineTrace.h"
 #include "Unit1.h"

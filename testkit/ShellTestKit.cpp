@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -30,6 +31,47 @@ QString ClickAndTakeQueued(TShellForm& form, QPoint windowPoint) {
     QWidget* target = ControlAt(form, windowPoint);
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(&form, windowPoint));
     return TakeQueued(form);
+}
+
+QString ClickInPanel(TShellForm& form, QPoint panel, const QRect& place) {
+    return ClickAndTakeQueued(form, panel + place.center());
+}
+
+void ExpectPressesQueueNothing(TShellForm& form, QPoint panel, std::span<const Press> presses) {
+    for (const Press& press : presses)
+        EXPECT_EQ(ClickInPanel(form, panel, press.Place).toStdString(), "") << press.Command;
+}
+
+void ExpectPressesQueueTheirCommands(TShellForm& form, QPoint panel,
+                                     std::span<const Press> presses) {
+    for (const Press& press : presses)
+        EXPECT_EQ(ClickInPanel(form, panel, press.Place).toStdString(), press.Command);
+}
+
+void ExpectBoxTextsSentUnchanged(TShellForm& form, QPoint panel, std::span<const BoxText> cases) {
+    for (const BoxText& c : cases) {
+        auto* box = form.findChild<QLineEdit*>(c.Box);
+        ASSERT_NE(box, nullptr) << c.Box;
+        const QString before = box->text();
+        box->setText(QString::fromUtf8(c.Text));
+        EXPECT_EQ(ClickInPanel(form, panel, c.Place).toStdString(), c.Command);
+        EXPECT_EQ(box->text().toStdString(), c.Text) << c.Box;
+        box->setText(before);
+    }
+}
+
+void ExpectVisibleControlsWithinPanel(TShellForm& form) {
+    for (QWidget* child : form.Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->x() < 0)
+            continue; // the hidden ones
+        EXPECT_TRUE(form.Panel1->rect().contains(child->geometry()))
+            << child->objectName().toStdString();
+    }
+}
+
+std::vector<QPoint> ClickPoints(const QRect& visible) {
+    return {visible.center(), visible.topLeft() + QPoint(1, 1),
+            visible.bottomRight() - QPoint(1, 1)};
 }
 
 void PressAt(TShellForm& form, QPoint windowPoint) {

@@ -1,5 +1,6 @@
-// What the fault tests and the benchmarks need besides the code under test: probes of this
-// process (threads, processor time, resident memory) and a far end that floods a line.
+// What tests and benchmarks of the link need besides the code under test: probes of this
+// process (threads, processor time, resident memory), a wait for code without an event loop,
+// far ends that flood a line or stand in for a serial server, other programs.
 #pragma once
 
 #include "PtyPair.h"
@@ -36,6 +37,22 @@ bool Eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::second
     }
     return true;
 }
+
+// The error reports of this process, collected instead of shown, from whichever thread raises
+// them, for as long as this object lives.
+class ReportLog {
+public:
+    ReportLog();
+    ~ReportLog();
+    ReportLog(const ReportLog&) = delete;
+    ReportLog& operator=(const ReportLog&) = delete;
+
+    std::vector<std::string> All() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> reports_;
+};
 
 enum class FloodBytes {
     Printable, // ASCII letters, digits and '#'

@@ -1,0 +1,36 @@
+// The shell window as the fault tests drive it, and what they count to see nothing leaked.
+#pragma once
+
+#include "LinkKit.h"
+#include "PtyPair.h"
+#include "ShellForm.h"
+#include "WindowTest.h"
+
+#include <QTest>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Counts what a test must see come back to where it was: descriptors besides the line's far end,
+// and threads.
+struct Resources {
+    int descriptors;
+    int threads;
+    bool operator==(const Resources&) const = default;
+};
+Resources ResourcesBesides(const PtyPair& line);
+void PrintTo(const Resources& r, std::ostream* os);
+
+// The shell on the window fixture, its panel filled by each test.
+struct WindowFault : WindowTest<TShellForm> {
+    // A window on COM1 = line, its panel filled by `fill` before it is shown; reports captured.
+    void MakeWindow(const std::function<void(TShellForm&)>& fill = nullptr);
+    // Reports that start with this text.
+    int ReportsStartingWith(const std::string& prefix) const;
+    // What the far end reads, `count` bytes or what came within `limitMs`, with the event loop
+    // running meanwhile (the window's timers send).
+    std::string Heard(std::size_t count, int limitMs = 5000);
+};

@@ -1,0 +1,55 @@
+// The window fixture every window test stands on: offscreen, a pseudo-terminal as COM1, error
+// reports collected instead of shown in boxes. Waits run the event loop: QTest::qWaitFor, whose
+// 5 s default is the patience of the whole kit.
+#pragma once
+
+#include "Application.h"
+#include "Exception.h"
+#include "PtyPair.h"
+#include "ShellForm.h"
+#include "TestLayout.h"
+
+#include <QTest>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+template <typename Form> struct WindowTest : ::testing::Test {
+    PtyPair line;
+    std::vector<std::string> reports;
+    // Runs inside the captured report, as the real box's modal hooks would; empty by default.
+    std::function<void()> onReport;
+    std::unique_ptr<Form> form;
+
+    void SetUp() override {
+        line.UseAs(1);
+        InstallErrorReport([this](const std::string& message) {
+            if (onReport)
+                onReport();
+            reports.push_back(message);
+        });
+    }
+    void TearDown() override {
+        form.reset();
+        SetExceptionReport(nullptr); // the report above refers to this fixture
+    }
+    // Shows the window and waits until it is on the (offscreen) screen.
+    void Show(std::unique_ptr<Form> made) {
+        form = std::move(made);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    // Presses START with the mouse; the port must open.
+    void Start() {
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        ASSERT_TRUE(form->Comm1.IsOpen()) << (reports.empty() ? "" : reports.back());
+    }
+    // Keyboard tests need the window to be the active one.
+    void ActivateWindow() {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+};
