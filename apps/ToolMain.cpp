@@ -1,7 +1,7 @@
 // main() of every window program: the TForm1 of the Unit1.h on its include path (its own).
-#include "Application.h"
-#include "LineTrace.h"
 #include "Unit1.h"
+#include "platform/core/LineTrace.h"
+#include "platform/ui/Application.h"
 
 int main(int argc, char** argv) {
     if (!TakeTraceOption(argc, argv))

@@ -3,7 +3,7 @@
 // loop gets round to it. Ours, then the bare reference under the same flood.
 #include "Benchmarks.h"
 #include "Lines.h"
-#include "LinkKit.h"
+#include "testkit/LinkKit.h"
 
 #include <QTest>
 

@@ -2,9 +2,9 @@
 // processes measured over the same seconds. Each child measures itself and prints one line.
 #include "Benchmarks.h"
 #include "Lines.h"
-#include "LinkKit.h"
+#include "testkit/LinkKit.h"
 
-#include "Application.h"
+#include "platform/ui/Application.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "Lines.h"
 
-#include "CommandRows.h"
 #include "Measure.h"
-#include "TestLayout.h"
+#include "termlib/shell/CommandRows.h"
+#include "testkit/TestLayout.h"
 
 #include <algorithm>
 #include <array>

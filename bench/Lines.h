@@ -2,8 +2,8 @@
 // bare Qt program that does the same work (the reference), and a clock at the far end of a line.
 #pragma once
 
-#include "PtyPair.h"
-#include "ShellForm.h"
+#include "termlib/shell/ShellForm.h"
+#include "testkit/PtyPair.h"
 
 #include <QEventLoop>
 #include <QLineEdit>

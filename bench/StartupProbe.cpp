@@ -16,8 +16,8 @@
 #include <string>
 
 #ifdef PROBE_TOOL
-#include "Application.h"
 #include "Unit1.h"
+#include "platform/ui/Application.h"
 #endif
 
 namespace {

@@ -1,7 +1,7 @@
 // The serial port component over a TCP line, against the simulated controller as the serial
 // server's far end.
-#include "Comm.h"
-#include "SimProcess.h"
+#include "sim/testkit/SimProcess.h"
+#include "termlib/comm/Comm.h"
 
 #include <gtest/gtest.h>
 

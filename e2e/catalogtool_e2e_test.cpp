@@ -1,6 +1,6 @@
 // catalogtool against the simulated controller.
-#include "ToolOnSim.h"
-#include "Unit1.h"
+#include "apps/catalogtool/Unit1.h"
+#include "testkit/ToolOnSim.h"
 
 #include <gtest/gtest.h>
 

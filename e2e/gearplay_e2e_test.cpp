@@ -1,6 +1,6 @@
 // gearplay against the simulated controller.
-#include "ToolOnSim.h"
-#include "Unit1.h"
+#include "apps/gearplay/Unit1.h"
+#include "testkit/ToolOnSim.h"
 
 #include <gtest/gtest.h>
 

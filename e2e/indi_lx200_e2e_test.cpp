@@ -7,7 +7,7 @@
 // targets below stand above the horizon whatever the clock says.
 
 #include "IndiServer.h"
-#include "SimProcess.h"
+#include "sim/testkit/SimProcess.h"
 
 #include <arpa/inet.h>
 #include <chrono>

@@ -5,8 +5,8 @@
 // Chunk boundaries are made by sending each piece only when the one before has been handed over.
 // The reply timer is never let fire here: the hand-overs are delivered alone and the display step
 // is called directly, so each gathering is exactly the pieces sent for it.
-#include "CodePage.h"
-#include "WindowKit.h"
+#include "platform/core/CodePage.h"
+#include "testkit/WindowKit.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 // Closing the window while a jog button is held, every way a window closes: the stop reaches the
 // line before the port closes, and afterwards nothing is queued, sent or reported.
-#include "JogPad.h"
-#include "SharedCommands.h"
-#include "WindowKit.h"
+#include "termlib/shell/JogPad.h"
+#include "termlib/shell/SharedCommands.h"
+#include "testkit/WindowKit.h"
 
 #include <csignal>
 #include <unistd.h>

@@ -1,10 +1,10 @@
 // An error box opening while a jog button is held takes the mouse away, so the release never
 // comes; the stop must be sent all the same, whichever thread the error came from.
-#include "Application.h"
-#include "Exception.h"
-#include "JogPad.h"
-#include "SharedCommands.h"
-#include "WindowKit.h"
+#include "platform/core/Exception.h"
+#include "platform/ui/Application.h"
+#include "termlib/shell/JogPad.h"
+#include "termlib/shell/SharedCommands.h"
+#include "testkit/WindowKit.h"
 
 #include <QClipboard>
 

@@ -1,8 +1,8 @@
 // A tool as its user runs it, up to the moment the mount moves: the speed-table window opens on
 // COM1, START is pressed, and the jog button "DU" is pressed and held. Prints "held" then, and
 // runs until it is closed, the way the program itself would be (a signal, a logout).
-#include "Application.h"
-#include "Unit1.h"
+#include "apps/ratetable/Unit1.h"
+#include "platform/ui/Application.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,8 +1,8 @@
 // The serial link alone under a flooding far end: closed again and again mid-flood while the
 // window's thread keeps writing, and unplugged with a write under way. No window, so it runs
 // under every sanitizer, ThreadSanitizer included.
-#include "Comm.h"
-#include "LinkKit.h"
+#include "termlib/comm/Comm.h"
+#include "testkit/LinkKit.h"
 
 #include <gtest/gtest.h>
 

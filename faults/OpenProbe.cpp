@@ -6,7 +6,7 @@
 //                                        own (needs root), where the name server is a socket that
 //                                        never answers: a name lookup hangs as behind a dead DNS
 // Exit status 0 after an attempt, 77 when the namespaces cannot be had.
-#include "Comm.h"
+#include "termlib/comm/Comm.h"
 
 #include <arpa/inet.h>
 #include <chrono>

@@ -2,7 +2,7 @@
 // standard input ends.
 //   fault_port_holder tool PATH    opens it as the tools do (exclusive open of COM1 = PATH)
 //   fault_port_holder flock PATH   opens it and takes an exclusive flock, as terminal programs do
-#include "CommApi.h"
+#include "platform/serial/CommApi.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Line settings at the edges: a line left at a speed termios has no name for, and the flow
 // limits at the ends of their range. No window, so it runs under every sanitizer.
-#include "Comm.h"
 #include "PresetLine.h"
-#include "PtyPair.h"
+#include "termlib/comm/Comm.h"
+#include "testkit/PtyPair.h"
 
 #include <gtest/gtest.h>
 

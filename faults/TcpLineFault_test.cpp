@@ -1,8 +1,8 @@
 // A mount behind a serial server: what the network does to the line. A backlog larger than any
 // driver queue, a server that closes, one that never reads, one that never answers the connect.
 // No window, so it runs under every sanitizer, ThreadSanitizer included.
-#include "Comm.h"
-#include "LinkKit.h"
+#include "termlib/comm/Comm.h"
+#include "testkit/LinkKit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "LinkKit.h"
 
-#include "Exception.h"
+#include "platform/core/Exception.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -2,8 +2,8 @@
 // what that queued.
 #pragma once
 
-#include "ShellForm.h"
 #include "WindowTest.h"
+#include "termlib/shell/ShellForm.h"
 
 #include <QPoint>
 #include <QRect>

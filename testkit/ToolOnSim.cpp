@@ -1,7 +1,7 @@
 #include "ToolOnSim.h"
 
-#include "Application.h"
-#include "Exception.h"
+#include "platform/core/Exception.h"
+#include "platform/ui/Application.h"
 
 #include <QRegularExpression>
 #include <QTest>

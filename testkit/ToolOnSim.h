@@ -2,8 +2,8 @@
 // the end-to-end tests of each tool stand on.
 #pragma once
 
-#include "ShellForm.h"
-#include "SimProcess.h"
+#include "sim/testkit/SimProcess.h"
+#include "termlib/shell/ShellForm.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // main() of the window tests: one QApplication on the offscreen platform for the whole run.
-#include "Application.h"
+#include "platform/ui/Application.h"
 
 #include <QApplication>
 

@@ -3,8 +3,8 @@
 
 #include "LinkKit.h"
 #include "PtyPair.h"
-#include "ShellForm.h"
 #include "WindowTest.h"
+#include "termlib/shell/ShellForm.h"
 
 #include <QTest>
 

@@ -3,11 +3,11 @@
 // 5 s default is the patience of the whole kit.
 #pragma once
 
-#include "Application.h"
-#include "Exception.h"
 #include "PtyPair.h"
-#include "ShellForm.h"
 #include "TestLayout.h"
+#include "platform/core/Exception.h"
+#include "platform/ui/Application.h"
+#include "termlib/shell/ShellForm.h"
 
 #include <QTest>
 

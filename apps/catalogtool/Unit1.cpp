@@ -1,8 +1,8 @@
 #include "Unit1.h"
 
-#include "CommandRows.h"
-#include "HiddenPowerDown.h"
-#include "SharedCommands.h"
+#include "termlib/shell/CommandRows.h"
+#include "termlib/shell/HiddenPowerDown.h"
+#include "termlib/shell/SharedCommands.h"
 
 #include <QPalette>
 

@@ -3,7 +3,7 @@
 // constants. Every box's text goes into its command as typed.
 #pragma once
 
-#include "ShellForm.h"
+#include "termlib/shell/ShellForm.h"
 
 class TForm1 : public TShellForm {
 public:

@@ -1,6 +1,6 @@
 // comports as a user runs it: listing, pinning and unpinning on a stand-in machine.
-#include "FakeDevices.h"
-#include "PtyPair.h"
+#include "platform/serial/FakeDevices.h"
+#include "testkit/PtyPair.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,6 +1,6 @@
 // comports: shows which device each COM port of the tools stands for, and pins or unpins a COM
 // number in the user's ports file. Runs no window; the rules it shows are PortMap's.
-#include "PortDevices.h"
+#include "platform/serial/PortDevices.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,10 +1,10 @@
 #include "Unit1.h"
 
-#include "CommandRows.h"
-#include "Fonts.h"
-#include "JogPad.h"
-#include "SharedCommands.h"
-#include "SlewRateGroup.h"
+#include "platform/ui/Fonts.h"
+#include "termlib/shell/CommandRows.h"
+#include "termlib/shell/JogPad.h"
+#include "termlib/shell/SharedCommands.h"
+#include "termlib/shell/SlewRateGroup.h"
 
 #include <QFontMetrics>
 

@@ -3,7 +3,7 @@
 // hexadecimal digits that the display beside the bar shows.
 #pragma once
 
-#include "ShellForm.h"
+#include "termlib/shell/ShellForm.h"
 
 class TForm1 : public TShellForm {
 public:

@@ -1,10 +1,10 @@
 // The console's port choice on a stand-in machine: a ports file picks the device, the COM choices'
 // tool tips tell what each stands for, and the trace records the line.
-#include "FakeDevices.h"
-#include "LineTrace.h"
-#include "PtyPair.h"
-#include "ShellTestKit.h"
 #include "Unit1.h"
+#include "platform/core/LineTrace.h"
+#include "platform/serial/FakeDevices.h"
+#include "testkit/PtyPair.h"
+#include "testkit/ShellTestKit.h"
 
 #include <QApplication>
 #include <QHelpEvent>

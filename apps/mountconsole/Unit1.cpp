@@ -1,7 +1,7 @@
 #include "Unit1.h"
 
-#include "CommandRows.h"
-#include "SharedCommands.h"
+#include "termlib/shell/CommandRows.h"
+#include "termlib/shell/SharedCommands.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // most with a label saying what the command does.
 #pragma once
 
-#include "ShellForm.h"
+#include "termlib/shell/ShellForm.h"
 
 class TForm1 : public TShellForm {
 public:

@@ -1,9 +1,9 @@
 #include "Unit1.h"
 
-#include "CommandRows.h"
-#include "JogPad.h"
-#include "SharedCommands.h"
-#include "SlewRateGroup.h"
+#include "termlib/shell/CommandRows.h"
+#include "termlib/shell/JogPad.h"
+#include "termlib/shell/SharedCommands.h"
+#include "termlib/shell/SlewRateGroup.h"
 
 namespace {
 

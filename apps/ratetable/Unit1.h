@@ -3,7 +3,7 @@
 // the slew rates, the jog pad, version and save.
 #pragma once
 
-#include "ShellForm.h"
+#include "termlib/shell/ShellForm.h"
 
 class TForm1 : public TShellForm {
 public:

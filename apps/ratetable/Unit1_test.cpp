@@ -1,10 +1,10 @@
 // The speed-table window, offscreen, with a pseudo-terminal as its line. Every button is clicked
 // where the design places it, so a wrong place and a wrong command both show.
-#include "Application.h"
-#include "Exception.h"
-#include "PtyPair.h"
-#include "ShellTestKit.h"
 #include "Unit1.h"
+#include "platform/core/Exception.h"
+#include "platform/ui/Application.h"
+#include "testkit/PtyPair.h"
+#include "testkit/ShellTestKit.h"
 
 #include <QStyleOptionButton>
 #include <QTest>

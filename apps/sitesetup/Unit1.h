@@ -3,7 +3,7 @@
 // is its prefix followed by the box's text as typed; the box carries the closing "#" itself.
 #pragma once
 
-#include "ShellForm.h"
+#include "termlib/shell/ShellForm.h"
 
 class TForm1 : public TShellForm {
 public:

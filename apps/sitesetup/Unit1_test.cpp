@@ -1,9 +1,9 @@
 // The site settings window, offscreen, clicked where its design places each control.
-#include "Application.h"
-#include "Exception.h"
-#include "PtyPair.h"
-#include "ShellTestKit.h"
 #include "Unit1.h"
+#include "platform/core/Exception.h"
+#include "platform/ui/Application.h"
+#include "testkit/PtyPair.h"
+#include "testkit/ShellTestKit.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,7 +1,7 @@
 // The shell alone, with an empty command panel: for trying a line by hand.
 #pragma once
 
-#include "ShellForm.h"
+#include "termlib/shell/ShellForm.h"
 
 class TForm1 : public TShellForm {
 public:

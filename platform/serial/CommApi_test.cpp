@@ -1,6 +1,6 @@
 // The platform calls against a pseudo-terminal (and a loopback TCP peer) standing in for the line.
 #include "CommApi.h"
-#include "PtyPair.h"
+#include "testkit/PtyPair.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Finding and opening the line a "COMn" name stands for.
-#include "Objects.h"
+#include "platform/serial/internal/Objects.h"
 
-#include "LineTrace.h"
 #include "PortDevices.h"
+#include "platform/core/LineTrace.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // WaitCommEvent: one blocking wait on the line and on the port's wake descriptor.
-#include "Objects.h"
+#include "platform/serial/internal/Objects.h"
 
 #include <cerrno>
 #include <poll.h>

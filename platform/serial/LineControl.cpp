@@ -1,6 +1,6 @@
 // Configuration calls: queues, purge, time-outs, line settings, event mask, errors, modem lines.
-#include "LineSettings.h"
-#include "Objects.h"
+#include "platform/serial/internal/LineSettings.h"
+#include "platform/serial/internal/Objects.h"
 
 #include <cerrno>
 #include <linux/serial.h>

@@ -1,4 +1,4 @@
-#include "LineSettings.h"
+#include "platform/serial/internal/LineSettings.h"
 
 namespace commapi {
 namespace {

@@ -1,5 +1,5 @@
-#include "LineSettings.h"
-#include "Objects.h"
+#include "platform/serial/internal/LineSettings.h"
+#include "platform/serial/internal/Objects.h"
 
 #include <gtest/gtest.h>
 

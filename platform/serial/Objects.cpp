@@ -1,4 +1,4 @@
-#include "Objects.h"
+#include "platform/serial/internal/Objects.h"
 
 #include <cerrno>
 #include <chrono>

@@ -3,7 +3,7 @@
 // state between runs.
 #include "FakeDevices.h"
 #include "PortDevices.h"
-#include "PtyPair.h"
+#include "testkit/PtyPair.h"
 
 #include <gtest/gtest.h>
 

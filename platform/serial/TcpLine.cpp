@@ -1,5 +1,5 @@
 // A line behind a serial server: a TCP connection to HOST:PORT, made within a bounded time.
-#include "Objects.h"
+#include "platform/serial/internal/Objects.h"
 
 #include <cerrno>
 #include <chrono>

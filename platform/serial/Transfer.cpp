@@ -1,6 +1,6 @@
 // ReadFile, WriteFile and GetOverlappedResult: what the line takes or gives at once is moved at
 // the start; the rest is moved by GetOverlappedResult within the port's time-outs.
-#include "Objects.h"
+#include "platform/serial/internal/Objects.h"
 
 #include <algorithm>
 #include <cerrno>

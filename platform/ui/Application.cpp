@@ -1,7 +1,7 @@
 #include "Application.h"
 
-#include "Exception.h"
 #include "Form.h"
+#include "platform/core/Exception.h"
 
 #include <QFileInfo>
 #include <QMetaObject>

@@ -1,5 +1,5 @@
 #include "Application.h"
-#include "Exception.h"
+#include "platform/core/Exception.h"
 
 #include <QAbstractButton>
 #include <QApplication>

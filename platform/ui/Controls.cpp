@@ -1,7 +1,7 @@
 #include "Controls.h"
 
-#include "Exception.h"
 #include "Fonts.h"
+#include "platform/core/Exception.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "Form.h"
 
-#include "Exception.h"
 #include "Fonts.h"
+#include "platform/core/Exception.h"
 
 #include <QCloseEvent>
 

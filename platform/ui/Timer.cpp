@@ -1,6 +1,6 @@
 #include "Timer.h"
 
-#include "Exception.h"
+#include "platform/core/Exception.h"
 
 TTimer::TTimer(QObject* owner, const char* name, int interval) : QObject(owner) {
     setObjectName(QString::fromUtf8(name));

@@ -12,10 +12,10 @@
 // it, with the Japanese texts the users know; nothing is retried.
 #pragma once
 
-#include "Classes.h"
-#include "CommApi.h"
-#include "Exception.h"
-#include "Sets.h"
+#include "platform/core/Classes.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Sets.h"
+#include "platform/serial/CommApi.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // TComm and its watcher against pseudo-terminals standing in for the line.
 #include "Comm.h"
-#include "LinkKit.h"
-#include "PtyPair.h"
+#include "testkit/LinkKit.h"
+#include "testkit/PtyPair.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "PortTips.h"
 
-#include "PortDevices.h"
+#include "platform/serial/PortDevices.h"
 
 #include <QEvent>
 #include <QHelpEvent>

@@ -1,11 +1,11 @@
 #include "ShellForm.h"
 
-#include "Application.h"
-#include "CodePage.h"
-#include "Fonts.h"
-#include "LineTrace.h"
 #include "PortTips.h"
 #include "SuiteIcon.xpm"
+#include "platform/core/CodePage.h"
+#include "platform/core/LineTrace.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Fonts.h"
 
 #include <QCoreApplication>
 #include <QIcon>

@@ -13,10 +13,10 @@
 // the text over through the window's event queue, so no member needs a lock.
 #pragma once
 
-#include "Comm.h"
-#include "Controls.h"
-#include "Form.h"
-#include "Timer.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Timer.h"
+#include "termlib/comm/Comm.h"
 
 #include <QPoint>
 #include <QRect>

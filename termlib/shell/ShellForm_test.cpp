@@ -1,7 +1,7 @@
 // The shell window, offscreen, with a pseudo-terminal as its line.
-#include "CodePage.h"
 #include "ShellForm.h"
-#include "WindowTest.h"
+#include "platform/core/CodePage.h"
+#include "testkit/WindowTest.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

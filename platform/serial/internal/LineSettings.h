@@ -2,7 +2,7 @@
 // be checked against a table of cases.
 #pragma once
 
-#include "CommApi.h"
+#include "platform/serial/CommApi.h"
 
 #include <termios.h>
 

@@ -2,7 +2,7 @@
 // or foreign handle gives ERROR_INVALID_HANDLE instead of touching freed memory.
 #pragma once
 
-#include "CommApi.h"
+#include "platform/serial/CommApi.h"
 
 #include <atomic>
 #include <condition_variable>
