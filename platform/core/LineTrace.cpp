@@ -68,6 +68,8 @@ void PortLine(std::string_view port, std::string_view marker, std::string_view t
 
 } // namespace
 
+// The same form as the simulator's trace, so two traces of one line read alike; the simulator keeps
+// its own copy because it builds alone.
 std::string EscapeBytes(std::string_view bytes) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string text;
