@@ -126,7 +126,7 @@ protected:
         ASSERT_EQ(Ask("#:&HSD" + entry + "#", '1'), "1");
         ASSERT_EQ(Ask(":Sr" + rightAscension + "#", '1'), "1");
         ASSERT_EQ(Ask(":Sd" + declination + "#", '1'), "1");
-        ASSERT_EQ(Ask("#:CM#", '#'), "Synced to target#");
+        ASSERT_EQ(Ask("#:CM#", '#'), "0#");
     }
 
     // Starts indiserver with the Standard LX200 driver and connects it to the simulator.

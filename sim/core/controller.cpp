@@ -1,9 +1,11 @@
 #include "controller.h"
 
+#include "build_info.h"
 #include "catalogue.h"
 #include "sidereal.h"
 #include "text_forms.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mountsim {
@@ -107,17 +109,61 @@ std::string answerOf(bool done) {
 
 constexpr double pi = 3.14159265358979323846;
 
+// The tracking frequency of the sky's turn: 60 Hz turns the axis once in a solar day.
+constexpr double siderealFrequency = 60.0 * 1.0027379093;
+
+// The set commands of the classic protocol ("S" and a letter) take a blank between the code
+// and the value as well ("St +40*45"); a site name ("SM" ... "SP") is taken as sent.
+std::string_view withoutBlankAfterCode(std::string_view command, std::string& buffer) {
+    if (command.size() < 3 || command[0] != 'S' || command[2] != ' ' ||
+        std::string_view("MNOP").find(command[1]) != std::string_view::npos) {
+        return command;
+    }
+    const std::size_t value = command.find_first_not_of(' ', 2);
+    buffer.assign(command.substr(0, 2));
+    if (value != std::string_view::npos) {
+        buffer.append(command.substr(value));
+    }
+    return buffer;
+}
+
+std::optional<Direction> directionOf(char letter) {
+    switch (letter) {
+    case 'n':
+        return Direction::North;
+    case 's':
+        return Direction::South;
+    case 'e':
+        return Direction::East;
+    case 'w':
+        return Direction::West;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
+
+std::string_view dialectName(Dialect dialect) {
+    return dialect == Dialect::Classic ? "classic" : "native";
+}
 
 Controller::Controller(const Clock& clock, StateStore& store, Warn warn, Dialect dialect)
     : clock_(clock), store_(store), warn_(std::move(warn)), dialect_(dialect),
       saved_(readStateText(store_.load(), warn_)), settings_(saved_.settings),
       userObjects_(saved_.userObjects), constants_(saved_.constants),
-      siteClock_(settings_.utcOffset), mount_(clock_.now()) {}
+      siteClock_(settings_.utcOffset), mount_(clock_.now()), trackingFrequency_(siderealFrequency) {
+}
 
 Answer Controller::handle(std::string_view command) {
+    return handle(command, dialect_);
+}
+
+Answer Controller::handle(std::string_view received, Dialect dialect) {
     const Clock::TimePoint now = clock_.now();
     mount_.advanceTo(now, driveSetup());
+    std::string buffer;
+    const std::string_view command = withoutBlankAfterCode(received, buffer);
     if (command.empty()) {
         return std::nullopt;
     }
@@ -129,12 +175,13 @@ Answer Controller::handle(std::string_view command) {
     case '*':
         return handleExtra(command);
     default:
-        return handleLx200(command, now);
+        return handleLx200(command, now, dialect);
     }
 }
 
 DriveSetup Controller::driveSetup() const {
-    return DriveSetup{settings_.raTopSpeed, settings_.decTopSpeed, settings_.siderealDrive != 0};
+    return DriveSetup{settings_.raTopSpeed, settings_.decTopSpeed, settings_.siderealDrive != 0,
+                      trackingFrequency_ / siderealFrequency};
 }
 
 Answer Controller::handleSettingField(std::string_view command) {
@@ -154,7 +201,7 @@ Answer Controller::handleSettingField(std::string_view command) {
     return std::nullopt;
 }
 
-Answer Controller::handleLx200(std::string_view command, Clock::TimePoint now) {
+Answer Controller::handleLx200(std::string_view command, Clock::TimePoint now, Dialect dialect) {
     static const struct {
         std::string_view code;
         Direction direction;
@@ -232,16 +279,16 @@ Answer Controller::handleLx200(std::string_view command, Clock::TimePoint now) {
             return setRefused;
         }
         siteClock_.setDate(now, *date);
-        if (dialect_ == Dialect::Classic) {
+        if (dialect == Dialect::Classic) {
             // Classic clients read two texts after a date: the update notice and a blank line.
             return "1Updating Planetary Data#" + std::string(16, ' ') + "#";
         }
         return setDone;
     }
-    if (dialect_ == Dialect::Classic && command == "Gg") {
+    if (dialect == Dialect::Classic && command == "Gg") {
         return closed(formatWestLongitude(settings_.longitude));
     }
-    if (dialect_ == Dialect::Classic && command == "GG") {
+    if (dialect == Dialect::Classic && command == "GG") {
         return closed(formatUtcMinusLocal(settings_.utcOffset));
     }
     if (Answer answer = handlePointing(command, now)) {
@@ -250,7 +297,79 @@ Answer Controller::handleLx200(std::string_view command, Clock::TimePoint now) {
     if (Answer answer = handleClassicSite(command)) {
         return answer;
     }
+    if (Answer answer = handleMeade(command, now)) {
+        return answer;
+    }
     return handleSettingField(command);
+}
+
+Answer Controller::handleMeade(std::string_view command, Clock::TimePoint now) {
+    if (command == "GVD") {
+        return closed(buildDate());
+    }
+    if (command == "GVT") {
+        return closed(buildTime());
+    }
+    if (command == "GVF") {
+        return closed(std::string(productName) + " V" + std::string(productVersion));
+    }
+    if (command == "GA" || command == "GZ") {
+        const auto [altitude, azimuth] =
+            horizontal(mount_.rightAscensionSeconds(), mount_.declinationArcSeconds(), now);
+        return closed(command == "GA" ? formatAltitude(altitude, '\xDF', longPrecision_)
+                                      : formatAzimuth(azimuth, '\xDF', longPrecision_));
+    }
+    if (command.size() == 2 && command[0] == 'W' && command[1] >= '1' && command[1] <= '4') {
+        selectSite(settings_, command[1] - '0');
+        return silent;
+    }
+    if (command.starts_with("ST")) {
+        const auto hertz = parseTrackingFrequency(command.substr(2));
+        if (hertz) {
+            trackingFrequency_ = *hertz;
+        }
+        return answerOf(hertz.has_value());
+    }
+    static const struct {
+        std::string_view code;
+        char mode;
+    } alignments[] = {{"AA", 'A'}, {"AL", 'L'}, {"AP", 'P'}};
+    for (const auto& entry : alignments) {
+        if (command == entry.code) {
+            alignmentMode_ = entry.mode;
+            return silent;
+        }
+    }
+    if (command == "hP") {
+        // The park position: the pole of the hemisphere the drive is set for, on the meridian.
+        const double pole = (settings_.siderealDrive == 2 ? -90.0 : 90.0) * 3600.0;
+        const double meridian = std::fmod(localSiderealSeconds(now), 86400.0);
+        mount_.park(meridian, pole);
+        return silent;
+    }
+    if (command == "hW") {
+        mount_.unpark();
+        return silent;
+    }
+    return handleGuide(command);
+}
+
+Answer Controller::handleGuide(std::string_view command) {
+    // "Mg", the direction, and the pulse's length in milliseconds, one to four digits.
+    if (command.size() < 4 || command.size() > 7 || !command.starts_with("Mg")) {
+        return std::nullopt;
+    }
+    const auto direction = directionOf(command[2]);
+    const std::string_view digits = command.substr(3);
+    if (!direction || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    int milliseconds = 0;
+    for (const char digit : digits) {
+        milliseconds = milliseconds * 10 + (digit - '0');
+    }
+    mount_.guide(*direction, milliseconds / 1000.0);
+    return silent;
 }
 
 Answer Controller::handlePointing(std::string_view command, Clock::TimePoint now) {
@@ -287,7 +406,9 @@ Answer Controller::handlePointing(std::string_view command, Clock::TimePoint now
     }
     if (command == "CM") {
         mount_.sync(targetRightAscension_, targetDeclination_);
-        return std::string("Synced to target#");
+        // Planetarium programs read this answer in two ways: up to the "#", or as one status
+        // byte where "0" is success (the "#" after it is then skipped as a lead-in).
+        return std::string("0#");
     }
     if (command == "D") {
         return std::string(mount_.slewing() ? "\x7F#" : "#");
@@ -301,7 +422,8 @@ Answer Controller::handleClassicSite(std::string_view command) {
     }
     if (command == "GT") {
         // A synchronous motor at 60 Hz would turn once in 24 h; sidereal is 60.16 Hz.
-        return std::string(settings_.siderealDrive != 0 ? "60.1#" : "00.0#");
+        const bool tracking = settings_.siderealDrive != 0 && !mount_.parked();
+        return closed(tracking ? formatTrackingFrequency(trackingFrequency_) : "00.0");
     }
     static constexpr char siteLetters[] = {'M', 'N', 'O', 'P'};
     for (std::size_t index = 0; index < settings_.siteNames.size(); ++index) {
@@ -338,6 +460,24 @@ Answer Controller::handleClassicSite(std::string_view command) {
 double Controller::localSiderealSeconds(Clock::TimePoint now) const {
     const auto universal = universalTime(siteClock_.local(now), settings_.utcOffset);
     return localSiderealHours(universal, settings_.longitude / 60.0) * 3600.0;
+}
+
+std::pair<double, double> Controller::horizontal(double rightAscension, double declination,
+                                                 Clock::TimePoint now) const {
+    const double hourAngle = (localSiderealSeconds(now) - rightAscension) / 86400.0 * 2 * pi;
+    const double latitude = settings_.latitude / 60.0 * pi / 180.0;
+    const double delta = declination / 3600.0 * pi / 180.0;
+    const double sineOfAltitude = std::sin(latitude) * std::sin(delta) +
+                                  std::cos(latitude) * std::cos(delta) * std::cos(hourAngle);
+    const double altitude = std::asin(std::clamp(sineOfAltitude, -1.0, 1.0));
+    double azimuth = std::atan2(-std::cos(delta) * std::sin(hourAngle),
+                                std::sin(delta) * std::cos(latitude) -
+                                    std::cos(delta) * std::sin(latitude) * std::cos(hourAngle));
+    if (azimuth < 0) {
+        azimuth += 2 * pi;
+    }
+    constexpr double arcSecondsPerRadian = 180.0 * 3600.0 / pi;
+    return {altitude * arcSecondsPerRadian, azimuth * arcSecondsPerRadian};
 }
 
 bool Controller::targetBelowHorizon(Clock::TimePoint now) const {
