@@ -111,6 +111,8 @@ constexpr double pi = 3.14159265358979323846;
 
 // The tracking frequency of the sky's turn: 60 Hz turns the axis once in a solar day.
 constexpr double siderealFrequency = 60.0 * 1.0027379093;
+// The moon's mean westward turn across the sky: 14.685" a second against the stars' 15.041".
+constexpr double lunarFrequency = siderealFrequency * 14.685 / 15.041;
 
 // The set commands of the classic protocol ("S" and a letter) take a blank between the code
 // and the value as well ("St +40*45"); a site name ("SM" ... "SP") is taken as sent.
@@ -324,11 +326,24 @@ Answer Controller::handleMeade(std::string_view command, Clock::TimePoint now) {
         return silent;
     }
     if (command.starts_with("ST")) {
+        // Sets the custom rate and tracks at it (drivers follow with ":TM#" anyway).
         const auto hertz = parseTrackingFrequency(command.substr(2));
         if (hertz) {
+            customFrequency_ = *hertz;
             trackingFrequency_ = *hertz;
         }
         return answerOf(hertz.has_value());
+    }
+    static const struct {
+        std::string_view code;
+        double hertz; // 0: the custom rate
+    } trackingRates[] = {
+        {"TQ", siderealFrequency}, {"TS", 60.0}, {"TL", lunarFrequency}, {"TM", 0.0}};
+    for (const auto& entry : trackingRates) {
+        if (command == entry.code) {
+            trackingFrequency_ = entry.hertz > 0.0 ? entry.hertz : customFrequency_;
+            return silent;
+        }
     }
     static const struct {
         std::string_view code;

@@ -81,7 +81,8 @@ private:
     double targetRightAscension_ = 0.0; // seconds of time
     double targetDeclination_ = 0.0;    // arc-seconds
     bool longPrecision_ = true;         // the form of :GR# :GD# :Gr# :Gd#, toggled by :U#
-    double trackingFrequency_;          // hertz, :ST / :GT
+    double trackingFrequency_;          // hertz, what the drive runs at (:GT#)
+    double customFrequency_;            // hertz, set by :ST, used after :TM#
     char alignmentMode_ = 'P';
 };
 

@@ -138,6 +138,27 @@ TEST(Horizon, ShortFormAfterPrecisionToggle) {
     EXPECT_EQ(rig.send("#:GZ#").size(), 7u);
 }
 
+TEST(TrackingFrequency, RatesSelectTheirFrequencyAndCustomTheLastSet) {
+    MemoryRig rig;
+    const std::pair<const char*, const char*> steps[] = {{"#:TS#", "60.0#"},
+                                                         {"#:TL#", "58.7#"},
+                                                         {":ST59.5#", "59.5#"},
+                                                         {"#:TQ#", "60.1#"},
+                                                         {"#:TM#", "59.5#"}};
+    for (const auto& [command, frequency] : steps) {
+        EXPECT_EQ(rig.send(command), command[1] == 'S' ? "1" : "") << command;
+        EXPECT_EQ(rig.send("#:GT#"), frequency) << command;
+    }
+}
+
+// At the solar rate the drive falls behind the stars by 1/366 of their turn: 4 minutes a day.
+TEST(TrackingFrequency, DrivesTheAxis) {
+    MemoryRig rig;
+    rig.send("#:TS#");
+    rig.clock.advance(std::chrono::hours(6));
+    EXPECT_EQ(rig.send("#:GR#"), "00:00:59#");
+}
+
 TEST(Firmware, AnswersTheBuild) {
     MemoryRig rig;
     EXPECT_EQ(rig.send("#:GVD#"), buildDate() + "#");

@@ -362,8 +362,9 @@ TEST(Process, EachConnectionChoosesItsDialect) {
     EXPECT_EQ(readUntil(tool.get(), '#'), "135*00#");
     writeAll(planetarium.get(), "#:GG#");
     EXPECT_EQ(readUntil(planetarium.get(), '#'), "-09.0#");
-    writeAll(planetarium.get(), "#:*V##:GG#");
+    writeAll(planetarium.get(), "#:*V#");
     EXPECT_EQ(readUntil(planetarium.get(), '#'), "MOUNTSIM V1.0#");
+    writeAll(planetarium.get(), "#:GG#");
     EXPECT_EQ(readUntil(planetarium.get(), '#'), "+09.0#");
 
     const std::vector<std::string> lines = {
