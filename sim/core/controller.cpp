@@ -26,13 +26,15 @@ namespace mountsim {
 //   :GR#                   right ascension                     HH:MM:SS#
 //   :GD#                   declination, 0xDF as degree sign    sDD<DF>MM:SS#
 //   :GVP# / :GVN#          product name / version              MOUNTSIM# / 1.0#
+//   :GVF#                  firmware text                       MOUNTSIM V1.0#
+//   :GVD# / :GVT#          build date / time                   Mmm DD YYYY# / HH:MM:SS#
 //   :GS#                   local sidereal time                 HH:MM:SS#
 //   :SLHH:MM:SS# / :GL#    local time of day (runs)            1|0 / HH:MM:SS#
 //   :SCMM/DD/YY# / :GC#    local date (YY 69..99 = 19YY)       1|0 / MM/DD/YY#
 //   :&SgDDD*MM# / :Gg#     longitude east (360 - west)         1|0 / DDD*MM#
 //   :StsDD*MM# / :Gt#      latitude                            1|0 / sDD*MM#
 //   :&SGsHH.H# / :GG#      local time minus universal time     1|0 / sHH.H#
-//   <0x06>                 alignment (a lone byte, no framing)  P (polar)
+//   <0x06>                 alignment mode (a lone byte, no framing)  P | A | L
 // LX200 pointing
 //   :SrHH:MM:SS# :SrHH:MM.T#          target right ascension       1|0
 //   :SdsDD*MM:SS# :SdsDD*MM#          target declination (* or 0xDF) 1|0
@@ -42,16 +44,26 @@ namespace mountsim {
 //   :MS#                   slew to the target at the top speed of each axis, then track
 //                          0, or 1Object Below Horizon# (and no slew)
 //   :CM#                   the target becomes the position; the counters stay
-//                                                              Synced to target#
+//                                                              0#
 //   :D#                    slewing?                            <7F># | #
 //   Any move or stop (:Mn# ... :Q# :Qn# ... :*S# :*I#) ends a slew.
 // LX200 site queries of planetarium programs
 //   :Gc#                   clock format                        24#
-//   :GT#                   tracking rate, 60.1 Hz as sidereal  60.1# (00.0# drive stopped)
+//   :GT#                   tracking frequency, truncated       TT.T# (00.0# stopped, parked)
+//   :STTT.T#               tracking frequency 56.4..60.2 Hz    1|0
+//   :TQ# :TS# :TL# :TM#    sidereal / solar / lunar / last :ST rate       (no answer)
+//   :W1# ... :W4#          use site n's longitude and latitude             (no answer)
+//   :AP# :AA# :AL#         alignment mode polar / alt-az / land (0x06's answer)
+//                                                                          (no answer)
+//   :GA# / :GZ#            altitude / azimuth (north 0)        sDD<DF>MM'SS# / DDD<DF>MM'SS#
+//   :Mg{n,s,e,w}DDDD#      guide pulse of DDDD ms at the guide rate        (no answer)
+//   :hP# / :hW#            park (slew to the pole on the meridian, stop tracking) / unpark
+//                                                                          (no answer)
+//   A set command ("S" and a letter, not SM..SP) may have blanks before its value.
 //   :SMname# ... :SPname# / :GM# ... :GP#  site names 1-4, at most 15 bytes, kept with the
 //                          settings                            1|0 / name#
-//   :SgDDD*MM#             longitude west positive             1|0
-//   :SGsHH.H#              universal time minus local time     1|0
+//   :SgDDD*MM#             longitude west positive (also D:MM, :SS)   1|0
+//   :SGsHH.H#              universal time minus local time (also sHH:MM)   1|0
 // Dialect classic (--dialect classic) answers instead
 //   :Gg#                   longitude west positive, east negative      sDDD*MM#
 //   :GG#                   universal time minus local time             sHH.H#
