@@ -508,12 +508,7 @@ std::pair<double, double> Controller::horizontal(double rightAscension, double d
 }
 
 bool Controller::targetBelowHorizon(Clock::TimePoint now) const {
-    const double hourAngle = (localSiderealSeconds(now) - targetRightAscension_) / 86400.0 * 2 * pi;
-    const double latitude = settings_.latitude / 60.0 * pi / 180.0;
-    const double declination = targetDeclination_ / 3600.0 * pi / 180.0;
-    const double sineOfAltitude = std::sin(latitude) * std::sin(declination) +
-                                  std::cos(latitude) * std::cos(declination) * std::cos(hourAngle);
-    return sineOfAltitude < 0.0;
+    return horizontal(targetRightAscension_, targetDeclination_, now).first < 0.0;
 }
 
 std::string Controller::rightAscensionText(double seconds) const {
