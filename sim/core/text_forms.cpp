@@ -526,6 +526,7 @@ std::string formatAzimuth(double arcSeconds, char separator, bool longForm) {
 }
 
 std::string formatAltitude(double arcSeconds, char separator, bool longForm) {
+    // No minus sign before a value that shows as zero.
     const bool negative =
         arcSeconds < 0 && static_cast<long long>(std::fabs(arcSeconds)) / (longForm ? 1 : 60) > 0;
     return (negative ? "-" : "+") + formatAngle("%02lld", arcSeconds, separator, longForm);
