@@ -1,7 +1,9 @@
-// The simulated controller as the mount of a planetarium program: INDI's Standard LX200 driver
-// (indi_lx200generic) under indiserver talks to mountsim over a pseudo-terminal or over TCP,
-// driven with indi_setprop, indi_getprop and indi_eval as a planetarium program would drive
-// it. Waits are generous ("within N s") and end as soon as the awaited state shows.
+// The simulated controller as the mount of a planetarium program: INDI's LX200 drivers (the
+// Standard LX200 driver, indi_lx200generic, and the Autostar one) under indiserver talk to
+// mountsim over a pseudo-terminal or over TCP, driven with indi_setprop, indi_getprop and
+// indi_eval as a planetarium program would drive them. The simulator runs as a user would
+// start it, with no dialect option. Waits are generous ("within N s") and end as soon as the
+// awaited state shows.
 //
 // The site is the simulator's standard one (+35): declinations above +55 never set, so the
 // targets below stand above the horizon whatever the clock says.
@@ -29,45 +31,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string device = "Standard LX200";
-
-std::string Prop(const std::string& name) {
-    return device + "." + name;
-}
-
-// An indi_eval operand.
-std::string Operand(const std::string& name) {
-    return "\"" + Prop(name) + "\"";
-}
-
-std::string Near(const std::string& name, double value) {
-    return "abs(" + Operand(name) + "-(" + std::to_string(value) + "))<0.001";
-}
-
 std::string LastPart(const std::string& text) {
     return text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
 }
 
 enum class LineKind { Pty, Tcp };
 
-struct MountLine {
-    LineKind line;
-    std::string dialect;
-};
-
-void PrintTo(const MountLine& setup, std::ostream* out) {
-    *out << (setup.line == LineKind::Pty ? "pty" : "tcp") << ", " << setup.dialect;
+void PrintTo(LineKind line, std::ostream* out) {
+    *out << (line == LineKind::Pty ? "pty" : "tcp");
 }
 
 class IndiOnSim : public testing::Test {
 protected:
     void TearDown() override {
         if (HasFailure()) {
-            std::ifstream trace(dir_ + "/trace", std::ios::binary);
-            const std::string text((std::istreambuf_iterator<char>(trace)),
-                                   std::istreambuf_iterator<char>());
             std::cerr << "-- simulator trace, last part:\n"
-                      << LastPart(text) << "-- indiserver log, last part:\n"
+                      << LastPart(SimTrace()) << "-- indiserver log, last part:\n"
                       << LastPart(server_ ? server_->Log() : std::string()) << '\n';
         }
         server_.reset();
@@ -76,13 +55,40 @@ protected:
         std::filesystem::remove_all(dir_, ignored);
     }
 
-    // Starts the simulator on its line, with a trace for a failing test's report.
-    void Start(const MountLine& setup) {
+    std::string Prop(const std::string& name) const { return device_ + "." + name; }
+
+    // An indi_eval operand.
+    std::string Operand(const std::string& name) const { return "\"" + Prop(name) + "\""; }
+
+    std::string Near(const std::string& name, double value) const {
+        return "abs(" + Operand(name) + "-(" + std::to_string(value) + "))<0.001";
+    }
+
+    // What the simulator traced so far.
+    std::string SimTrace() const {
+        std::ifstream trace(dir_ + "/trace", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(trace)),
+                           std::istreambuf_iterator<char>());
+    }
+
+    // True once the simulator's trace holds `text`, false if it did not within `seconds`.
+    bool TraceShows(const std::string& text, int seconds) const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (SimTrace().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(100ms);
+        }
+        return true;
+    }
+
+    // Starts the simulator on its line, with a trace for the checks and a failing test's report.
+    void Start(LineKind line) {
         std::string pattern = (std::filesystem::temp_directory_path() / "indi-e2e-XXXXXX");
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
-        line_ = setup.line;
-        std::vector<std::string> args = {"--dialect", setup.dialect, "--trace", dir_ + "/trace"};
+        line_ = line;
+        std::vector<std::string> args = {"--trace", dir_ + "/trace"};
         if (line_ == LineKind::Pty) {
             args.insert(args.begin(), {"--pty", "--link", dir_ + "/mount"});
         } else {
@@ -126,12 +132,14 @@ protected:
         ASSERT_EQ(Ask("#:&HSD" + entry + "#", '1'), "1");
         ASSERT_EQ(Ask(":Sr" + rightAscension + "#", '1'), "1");
         ASSERT_EQ(Ask(":Sd" + declination + "#", '1'), "1");
-        ASSERT_EQ(Ask("#:CM#", '#'), "Synced to target#");
+        ASSERT_EQ(Ask("#:CM#", '#'), "0#");
     }
 
-    // Starts indiserver with the Standard LX200 driver and connects it to the simulator.
-    void Connect() {
-        server_ = std::make_unique<IndiServer>("indi_lx200generic", dir_);
+    // Starts indiserver with an LX200 driver and connects it to the simulator.
+    void Connect(const std::string& driver = "indi_lx200generic",
+                 const std::string& device = "Standard LX200") {
+        device_ = device;
+        server_ = std::make_unique<IndiServer>(driver, dir_);
         const IndiServer& indi = *server_;
         // Only this line: no search through the machine's serial ports if it fails.
         ASSERT_TRUE(indi.Set(Prop("DEVICE_AUTO_SEARCH.INDI_ENABLED;INDI_DISABLED=Off;On")));
@@ -180,13 +188,14 @@ private:
     }
 
     std::string dir_;
+    std::string device_;
     LineKind line_ = LineKind::Pty;
     std::string where_;
     std::unique_ptr<SimProcess> sim_;
     std::unique_ptr<IndiServer> server_;
 };
 
-class IndiOnEachLine : public IndiOnSim, public testing::WithParamInterface<MountLine> {};
+class IndiOnEachLine : public IndiOnSim, public testing::WithParamInterface<LineKind> {};
 
 TEST_P(IndiOnEachLine, ConnectsReadsTheMountSlewsAndSyncs) {
     Start(GetParam());
@@ -194,7 +203,7 @@ TEST_P(IndiOnEachLine, ConnectsReadsTheMountSlewsAndSyncs) {
     Connect();
     EXPECT_TRUE(WaitForPosition(2.0, 70.0, 30)) << "the driver does not show the mount's position";
 
-    if (GetParam().line == LineKind::Pty) {
+    if (GetParam() == LineKind::Pty) {
         // Never above the horizon at +35: refused, and the mount stays. (The driver reads only
         // the first byte of the refusal and flushes the line's input for the rest; over TCP
         // nothing flushes, and the rest would be taken for the answers that follow.)
@@ -227,12 +236,10 @@ TEST_P(IndiOnEachLine, ConnectsReadsTheMountSlewsAndSyncs) {
     EXPECT_TRUE(Indi().WaitFor(Operand("EQUATORIAL_EOD_COORD._STATE") + "==1", 30));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, IndiOnEachLine,
-                         testing::Values(MountLine{LineKind::Pty, "native"},
-                                         MountLine{LineKind::Tcp, "classic"}));
+INSTANTIATE_TEST_SUITE_P(Lines, IndiOnEachLine, testing::Values(LineKind::Pty, LineKind::Tcp));
 
 TEST_F(IndiOnSim, AbortStopsAGoto) {
-    Start({LineKind::Pty, "native"});
+    Start(LineKind::Pty);
     Prepare("00:00:00", "+60*00:00", 10);
     Connect();
     ASSERT_TRUE(WaitForPosition(0.0, 60.0, 30));
@@ -253,7 +260,7 @@ TEST_F(IndiOnSim, AbortStopsAGoto) {
 }
 
 TEST_F(IndiOnSim, MotionButtonsMoveAndStopTheMount) {
-    Start({LineKind::Pty, "native"});
+    Start(LineKind::Pty);
     Prepare("03:00:00", "+70*00:00", 10);
     Connect();
     ASSERT_TRUE(WaitForPosition(3.0, 70.0, 30));
@@ -287,10 +294,11 @@ TEST_F(IndiOnSim, MotionButtonsMoveAndStopTheMount) {
     }
 }
 
-// Site, date and time set from the planetarium side land in the simulator's settings (seen
-// on a connection of the test's own, in the classic forms) and read back after a reconnect.
-TEST_F(IndiOnSim, ClassicSiteAndTimeSetFromTheClientReadBackAfterReconnect) {
-    Start({LineKind::Tcp, "classic"});
+// Site, date and time set from the planetarium side land in the simulator's settings (seen on
+// a connection of the test's own, which gets the tools' forms) and read back after a
+// reconnect.
+TEST_F(IndiOnSim, SiteAndTimeSetFromTheClientReadBackAfterReconnect) {
+    Start(LineKind::Tcp);
     Connect();
     ASSERT_TRUE(Indi().Set(Prop("GEOGRAPHIC_COORD.LAT;LONG;ELEV=-33.5;10.5;0")));
     EXPECT_TRUE(Indi().WaitFor(Operand("GEOGRAPHIC_COORD._STATE") + "==1", 30));
@@ -298,8 +306,8 @@ TEST_F(IndiOnSim, ClassicSiteAndTimeSetFromTheClientReadBackAfterReconnect) {
     EXPECT_TRUE(Indi().WaitFor(Operand("TIME_UTC._STATE") + "==1", 30));
 
     EXPECT_EQ(Ask("#:Gt#", '#'), "-33*30#");
-    EXPECT_EQ(Ask("#:Gg#", '#'), "-010*30#");
-    EXPECT_EQ(Ask("#:GG#", '#'), "+05.0#");
+    EXPECT_EQ(Ask("#:Gg#", '#'), "010*30#");
+    EXPECT_EQ(Ask("#:GG#", '#'), "-05.0#");
     EXPECT_EQ(Ask("#:GC#", '#'), "01/01/25#");
 
     ASSERT_TRUE(Indi().Set(Prop("CONNECTION.DISCONNECT=On")));
@@ -313,6 +321,68 @@ TEST_F(IndiOnSim, ClassicSiteAndTimeSetFromTheClientReadBackAfterReconnect) {
     // The simulator's clock ran on from the time set.
     const std::string utc = Indi().Get(Prop("TIME_UTC.UTC"));
     EXPECT_TRUE(utc.starts_with("2025-01-02T03:0")) << utc;
+}
+
+// An Autostar-family driver asks for the firmware's date, time and name on connecting: all
+// answered, nothing left to time out. Then site, time and a GOTO as with any LX200.
+TEST_F(IndiOnSim, AutostarConnectsAtOnceSetsSiteAndTimeAndSlews) {
+    Start(LineKind::Tcp);
+    Prepare("02:00:00", "-70*00:00", 10); // circumpolar from the site set below
+    const auto start = std::chrono::steady_clock::now();
+    Connect("indi_lx200autostar", "LX200 Autostar");
+    // Each unanswered query would cost the driver 5 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    // The driver's last question on connecting; then nothing may have gone unanswered.
+    for (const std::string query : {":GVD#", ":GVT#", ":GVF#", ":GVP#"}) {
+        EXPECT_TRUE(TraceShows("] " + query, 30)) << query;
+    }
+    const std::string trace = SimTrace();
+    EXPECT_EQ(trace.find("(unknown)"), std::string::npos) << "left unanswered";
+    EXPECT_NE(trace.find("] dialect classic: the peer sent the alignment query"),
+              std::string::npos);
+
+    ASSERT_TRUE(Indi().Set(Prop("GEOGRAPHIC_COORD.LAT;LONG;ELEV=-33.5;10.5;0")));
+    EXPECT_TRUE(Indi().WaitFor(Operand("GEOGRAPHIC_COORD._STATE") + "==1", 30));
+    ASSERT_TRUE(Indi().Set(Prop("TIME_UTC.UTC;OFFSET=2025-01-02T03:04:05;-5")));
+    EXPECT_TRUE(Indi().WaitFor(Operand("TIME_UTC._STATE") + "==1", 30));
+    EXPECT_EQ(Ask("#:Gt#", '#'), "-33*30#");
+    EXPECT_EQ(Ask("#:Gg#", '#'), "010*30#");
+    EXPECT_EQ(Ask("#:GG#", '#'), "-05.0#");
+
+    ASSERT_TRUE(Indi().Set(Prop("EQUATORIAL_EOD_COORD.RA;DEC=2.5;-78")));
+    EXPECT_TRUE(Indi().WaitFor(Near("EQUATORIAL_EOD_COORD.RA", 2.5) + " && " +
+                                   Near("EQUATORIAL_EOD_COORD.DEC", -78) + " && " +
+                                   Operand("EQUATORIAL_EOD_COORD._STATE") + "==1",
+                               60))
+        << "the GOTO did not end Ok at the target";
+}
+
+// Guiding through the mount: the Standard LX200 driver sends pulse commands (":Mgn2000#"),
+// each moving its axis at the guide rate (7.5" a second) for its time, then no further.
+TEST_F(IndiOnSim, PulseGuidingMovesTheAxisForItsTime) {
+    Start(LineKind::Pty);
+    Prepare("03:00:00", "+70*00:00", 10);
+    Connect();
+    ASSERT_TRUE(WaitForPosition(3.0, 70.0, 30));
+    // The driver shows the switch on but sends pulses only once it is set.
+    ASSERT_TRUE(Indi().Set(Prop("Use Pulse Cmd.Off;On=On;Off")));
+    ASSERT_TRUE(Indi().Set(Prop("Use Pulse Cmd.Off;On=Off;On")));
+
+    const struct {
+        std::string element;
+        std::string command;
+        double declination;
+    } pulses[] = {{"TIMED_GUIDE_N", ":Mgn2000#", 70.0 + 15.04 / 3600},
+                  {"TIMED_GUIDE_S", ":Mgs2000#", 70.0}};
+    for (const auto& pulse : pulses) {
+        SCOPED_TRACE(pulse.command);
+        ASSERT_TRUE(Indi().Set(Prop("TELESCOPE_TIMED_GUIDE_NS." + pulse.element + "=2000")));
+        EXPECT_TRUE(Indi().WaitFor(Near("EQUATORIAL_EOD_COORD.DEC", pulse.declination), 30));
+        // The driver reads the position once a second: it must stand once the pulse is over.
+        std::this_thread::sleep_for(3s);
+        EXPECT_NEAR(Coordinate("DEC"), pulse.declination, 0.0005);
+        EXPECT_NE(SimTrace().find(pulse.command), std::string::npos) << "no pulse command";
+    }
 }
 
 } // namespace

@@ -55,15 +55,12 @@ int run(const Options& options) {
     RealClock clock;
     StateFile stateFile(options.statePath.empty() ? defaultStatePath()
                                                   : std::filesystem::path(options.statePath));
-    Controller controller(
-        clock, stateFile,
-        [&trace](const std::string& message) {
-            std::cerr << "mountsim: " << message << '\n';
-            trace.event(message);
-        },
-        options.dialect);
+    Controller controller(clock, stateFile, [&trace](const std::string& message) {
+        std::cerr << "mountsim: " << message << '\n';
+        trace.event(message);
+    });
     ReplyPlan plan(options.faults, std::random_device{}());
-    LineServer server(controller, plan, trace, signals);
+    LineServer server(controller, plan, trace, signals, options.dialect);
     if (options.line == LineKind::Pty) {
         return runPty(options, server, trace);
     }

@@ -1,9 +1,11 @@
 #include "controller.h"
 
+#include "build_info.h"
 #include "catalogue.h"
 #include "sidereal.h"
 #include "text_forms.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mountsim {
@@ -24,13 +26,15 @@ namespace mountsim {
 //   :GR#                   right ascension                     HH:MM:SS#
 //   :GD#                   declination, 0xDF as degree sign    sDD<DF>MM:SS#
 //   :GVP# / :GVN#          product name / version              MOUNTSIM# / 1.0#
+//   :GVF#                  firmware text                       MOUNTSIM V1.0#
+//   :GVD# / :GVT#          build date / time                   Mmm DD YYYY# / HH:MM:SS#
 //   :GS#                   local sidereal time                 HH:MM:SS#
 //   :SLHH:MM:SS# / :GL#    local time of day (runs)            1|0 / HH:MM:SS#
 //   :SCMM/DD/YY# / :GC#    local date (YY 69..99 = 19YY)       1|0 / MM/DD/YY#
 //   :&SgDDD*MM# / :Gg#     longitude east (360 - west)         1|0 / DDD*MM#
 //   :StsDD*MM# / :Gt#      latitude                            1|0 / sDD*MM#
 //   :&SGsHH.H# / :GG#      local time minus universal time     1|0 / sHH.H#
-//   <0x06>                 alignment (a lone byte, no framing)  P (polar)
+//   <0x06>                 alignment mode (a lone byte, no framing)  P | A | L
 // LX200 pointing
 //   :SrHH:MM:SS# :SrHH:MM.T#          target right ascension       1|0
 //   :SdsDD*MM:SS# :SdsDD*MM#          target declination (* or 0xDF) 1|0
@@ -40,16 +44,26 @@ namespace mountsim {
 //   :MS#                   slew to the target at the top speed of each axis, then track
 //                          0, or 1Object Below Horizon# (and no slew)
 //   :CM#                   the target becomes the position; the counters stay
-//                                                              Synced to target#
+//                                                              0#
 //   :D#                    slewing?                            <7F># | #
 //   Any move or stop (:Mn# ... :Q# :Qn# ... :*S# :*I#) ends a slew.
 // LX200 site queries of planetarium programs
 //   :Gc#                   clock format                        24#
-//   :GT#                   tracking rate, 60.1 Hz as sidereal  60.1# (00.0# drive stopped)
+//   :GT#                   tracking frequency, truncated       TT.T# (00.0# stopped, parked)
+//   :STTT.T#               tracking frequency 56.4..60.2 Hz    1|0
+//   :TQ# :TS# :TL# :TM#    sidereal / solar / lunar / last :ST rate       (no answer)
+//   :W1# ... :W4#          use site n's longitude and latitude             (no answer)
+//   :AP# :AA# :AL#         alignment mode polar / alt-az / land (0x06's answer)
+//                                                                          (no answer)
+//   :GA# / :GZ#            altitude / azimuth (north 0)        sDD<DF>MM'SS# / DDD<DF>MM'SS#
+//   :Mg{n,s,e,w}DDDD#      guide pulse of DDDD ms at the guide rate        (no answer)
+//   :hP# / :hW#            park (slew to the pole on the meridian, stop tracking) / unpark
+//                                                                          (no answer)
+//   A set command ("S" and a letter, not SM..SP) may have blanks before its value.
 //   :SMname# ... :SPname# / :GM# ... :GP#  site names 1-4, at most 15 bytes, kept with the
 //                          settings                            1|0 / name#
-//   :SgDDD*MM#             longitude west positive             1|0
-//   :SGsHH.H#              universal time minus local time     1|0
+//   :SgDDD*MM#             longitude west positive (also D:MM, :SS)   1|0
+//   :SGsHH.H#              universal time minus local time (also sHH:MM)   1|0
 // Dialect classic (--dialect classic) answers instead
 //   :Gg#                   longitude west positive, east negative      sDDD*MM#
 //   :GG#                   universal time minus local time             sHH.H#
@@ -107,17 +121,63 @@ std::string answerOf(bool done) {
 
 constexpr double pi = 3.14159265358979323846;
 
+// The tracking frequency of the sky's turn: 60 Hz turns the axis once in a solar day.
+constexpr double siderealFrequency = 60.0 * 1.0027379093;
+// The moon's mean westward turn across the sky: 14.685" a second against the stars' 15.041".
+constexpr double lunarFrequency = siderealFrequency * 14.685 / 15.041;
+
+// The set commands of the classic protocol ("S" and a letter) take a blank between the code
+// and the value as well ("St +40*45"); a site name ("SM" ... "SP") is taken as sent.
+std::string_view withoutBlankAfterCode(std::string_view command, std::string& buffer) {
+    if (command.size() < 3 || command[0] != 'S' || command[2] != ' ' ||
+        std::string_view("MNOP").find(command[1]) != std::string_view::npos) {
+        return command;
+    }
+    const std::size_t value = command.find_first_not_of(' ', 2);
+    buffer.assign(command.substr(0, 2));
+    if (value != std::string_view::npos) {
+        buffer.append(command.substr(value));
+    }
+    return buffer;
+}
+
+std::optional<Direction> directionOf(char letter) {
+    switch (letter) {
+    case 'n':
+        return Direction::North;
+    case 's':
+        return Direction::South;
+    case 'e':
+        return Direction::East;
+    case 'w':
+        return Direction::West;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
+
+std::string_view dialectName(Dialect dialect) {
+    return dialect == Dialect::Classic ? "classic" : "native";
+}
 
 Controller::Controller(const Clock& clock, StateStore& store, Warn warn, Dialect dialect)
     : clock_(clock), store_(store), warn_(std::move(warn)), dialect_(dialect),
       saved_(readStateText(store_.load(), warn_)), settings_(saved_.settings),
       userObjects_(saved_.userObjects), constants_(saved_.constants),
-      siteClock_(settings_.utcOffset), mount_(clock_.now()) {}
+      siteClock_(settings_.utcOffset), mount_(clock_.now()), trackingFrequency_(siderealFrequency) {
+}
 
 Answer Controller::handle(std::string_view command) {
+    return handle(command, dialect_);
+}
+
+Answer Controller::handle(std::string_view received, Dialect dialect) {
     const Clock::TimePoint now = clock_.now();
     mount_.advanceTo(now, driveSetup());
+    std::string buffer;
+    const std::string_view command = withoutBlankAfterCode(received, buffer);
     if (command.empty()) {
         return std::nullopt;
     }
@@ -129,12 +189,13 @@ Answer Controller::handle(std::string_view command) {
     case '*':
         return handleExtra(command);
     default:
-        return handleLx200(command, now);
+        return handleLx200(command, now, dialect);
     }
 }
 
 DriveSetup Controller::driveSetup() const {
-    return DriveSetup{settings_.raTopSpeed, settings_.decTopSpeed, settings_.siderealDrive != 0};
+    return DriveSetup{settings_.raTopSpeed, settings_.decTopSpeed, settings_.siderealDrive != 0,
+                      trackingFrequency_ / siderealFrequency};
 }
 
 Answer Controller::handleSettingField(std::string_view command) {
@@ -154,7 +215,7 @@ Answer Controller::handleSettingField(std::string_view command) {
     return std::nullopt;
 }
 
-Answer Controller::handleLx200(std::string_view command, Clock::TimePoint now) {
+Answer Controller::handleLx200(std::string_view command, Clock::TimePoint now, Dialect dialect) {
     static const struct {
         std::string_view code;
         Direction direction;
@@ -232,16 +293,16 @@ Answer Controller::handleLx200(std::string_view command, Clock::TimePoint now) {
             return setRefused;
         }
         siteClock_.setDate(now, *date);
-        if (dialect_ == Dialect::Classic) {
+        if (dialect == Dialect::Classic) {
             // Classic clients read two texts after a date: the update notice and a blank line.
             return "1Updating Planetary Data#" + std::string(16, ' ') + "#";
         }
         return setDone;
     }
-    if (dialect_ == Dialect::Classic && command == "Gg") {
+    if (dialect == Dialect::Classic && command == "Gg") {
         return closed(formatWestLongitude(settings_.longitude));
     }
-    if (dialect_ == Dialect::Classic && command == "GG") {
+    if (dialect == Dialect::Classic && command == "GG") {
         return closed(formatUtcMinusLocal(settings_.utcOffset));
     }
     if (Answer answer = handlePointing(command, now)) {
@@ -250,7 +311,92 @@ Answer Controller::handleLx200(std::string_view command, Clock::TimePoint now) {
     if (Answer answer = handleClassicSite(command)) {
         return answer;
     }
+    if (Answer answer = handleMeade(command, now)) {
+        return answer;
+    }
     return handleSettingField(command);
+}
+
+Answer Controller::handleMeade(std::string_view command, Clock::TimePoint now) {
+    if (command == "GVD") {
+        return closed(buildDate());
+    }
+    if (command == "GVT") {
+        return closed(buildTime());
+    }
+    if (command == "GVF") {
+        return closed(std::string(productName) + " V" + std::string(productVersion));
+    }
+    if (command == "GA" || command == "GZ") {
+        const auto [altitude, azimuth] =
+            horizontal(mount_.rightAscensionSeconds(), mount_.declinationArcSeconds(), now);
+        return closed(command == "GA" ? formatAltitude(altitude, '\xDF', longPrecision_)
+                                      : formatAzimuth(azimuth, '\xDF', longPrecision_));
+    }
+    if (command.size() == 2 && command[0] == 'W' && command[1] >= '1' && command[1] <= '4') {
+        selectSite(settings_, command[1] - '0');
+        return silent;
+    }
+    if (command.starts_with("ST")) {
+        // Sets the custom rate and tracks at it (drivers follow with ":TM#" anyway).
+        const auto hertz = parseTrackingFrequency(command.substr(2));
+        if (hertz) {
+            customFrequency_ = *hertz;
+            trackingFrequency_ = *hertz;
+        }
+        return answerOf(hertz.has_value());
+    }
+    static const struct {
+        std::string_view code;
+        double hertz; // 0: the custom rate
+    } trackingRates[] = {
+        {"TQ", siderealFrequency}, {"TS", 60.0}, {"TL", lunarFrequency}, {"TM", 0.0}};
+    for (const auto& entry : trackingRates) {
+        if (command == entry.code) {
+            trackingFrequency_ = entry.hertz > 0.0 ? entry.hertz : customFrequency_;
+            return silent;
+        }
+    }
+    static const struct {
+        std::string_view code;
+        char mode;
+    } alignments[] = {{"AA", 'A'}, {"AL", 'L'}, {"AP", 'P'}};
+    for (const auto& entry : alignments) {
+        if (command == entry.code) {
+            alignmentMode_ = entry.mode;
+            return silent;
+        }
+    }
+    if (command == "hP") {
+        // The park position: the pole of the hemisphere the drive is set for, on the meridian.
+        const double pole = (settings_.siderealDrive == 2 ? -90.0 : 90.0) * 3600.0;
+        const double meridian = std::fmod(localSiderealSeconds(now), 86400.0);
+        mount_.park(meridian, pole);
+        return silent;
+    }
+    if (command == "hW") {
+        mount_.unpark();
+        return silent;
+    }
+    return handleGuide(command);
+}
+
+Answer Controller::handleGuide(std::string_view command) {
+    // "Mg", the direction, and the pulse's length in milliseconds, one to four digits.
+    if (command.size() < 4 || command.size() > 7 || !command.starts_with("Mg")) {
+        return std::nullopt;
+    }
+    const auto direction = directionOf(command[2]);
+    const std::string_view digits = command.substr(3);
+    if (!direction || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    int milliseconds = 0;
+    for (const char digit : digits) {
+        milliseconds = milliseconds * 10 + (digit - '0');
+    }
+    mount_.guide(*direction, milliseconds / 1000.0);
+    return silent;
 }
 
 Answer Controller::handlePointing(std::string_view command, Clock::TimePoint now) {
@@ -287,7 +433,9 @@ Answer Controller::handlePointing(std::string_view command, Clock::TimePoint now
     }
     if (command == "CM") {
         mount_.sync(targetRightAscension_, targetDeclination_);
-        return std::string("Synced to target#");
+        // Planetarium programs read this answer in two ways: up to the "#", or as one status
+        // byte where "0" is success (the "#" after it is then skipped as a lead-in).
+        return std::string("0#");
     }
     if (command == "D") {
         return std::string(mount_.slewing() ? "\x7F#" : "#");
@@ -301,7 +449,8 @@ Answer Controller::handleClassicSite(std::string_view command) {
     }
     if (command == "GT") {
         // A synchronous motor at 60 Hz would turn once in 24 h; sidereal is 60.16 Hz.
-        return std::string(settings_.siderealDrive != 0 ? "60.1#" : "00.0#");
+        const bool tracking = settings_.siderealDrive != 0 && !mount_.parked();
+        return closed(tracking ? formatTrackingFrequency(trackingFrequency_) : "00.0");
     }
     static constexpr char siteLetters[] = {'M', 'N', 'O', 'P'};
     for (std::size_t index = 0; index < settings_.siteNames.size(); ++index) {
@@ -340,13 +489,26 @@ double Controller::localSiderealSeconds(Clock::TimePoint now) const {
     return localSiderealHours(universal, settings_.longitude / 60.0) * 3600.0;
 }
 
-bool Controller::targetBelowHorizon(Clock::TimePoint now) const {
-    const double hourAngle = (localSiderealSeconds(now) - targetRightAscension_) / 86400.0 * 2 * pi;
+std::pair<double, double> Controller::horizontal(double rightAscension, double declination,
+                                                 Clock::TimePoint now) const {
+    const double hourAngle = (localSiderealSeconds(now) - rightAscension) / 86400.0 * 2 * pi;
     const double latitude = settings_.latitude / 60.0 * pi / 180.0;
-    const double declination = targetDeclination_ / 3600.0 * pi / 180.0;
-    const double sineOfAltitude = std::sin(latitude) * std::sin(declination) +
-                                  std::cos(latitude) * std::cos(declination) * std::cos(hourAngle);
-    return sineOfAltitude < 0.0;
+    const double delta = declination / 3600.0 * pi / 180.0;
+    const double sineOfAltitude = std::sin(latitude) * std::sin(delta) +
+                                  std::cos(latitude) * std::cos(delta) * std::cos(hourAngle);
+    const double altitude = std::asin(std::clamp(sineOfAltitude, -1.0, 1.0));
+    double azimuth = std::atan2(-std::cos(delta) * std::sin(hourAngle),
+                                std::sin(delta) * std::cos(latitude) -
+                                    std::cos(delta) * std::sin(latitude) * std::cos(hourAngle));
+    if (azimuth < 0) {
+        azimuth += 2 * pi;
+    }
+    constexpr double arcSecondsPerRadian = 180.0 * 3600.0 / pi;
+    return {altitude * arcSecondsPerRadian, azimuth * arcSecondsPerRadian};
+}
+
+bool Controller::targetBelowHorizon(Clock::TimePoint now) const {
+    return horizontal(targetRightAscension_, targetDeclination_, now).first < 0.0;
 }
 
 std::string Controller::rightAscensionText(double seconds) const {

@@ -9,13 +9,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace mountsim {
 
 // Which answers the simulator gives where the classic LX200 protocol differs from this
 // controller: ":Gg#" (west positive), ":GG#" (universal minus local time) and ":SC" (two-part
-// answer). Native is what the tools rely on.
+// answer). Native is what the tools rely on. Each line has its own (see Session).
 enum class Dialect { Native, Classic };
+
+std::string_view dialectName(Dialect dialect);
 
 // The text the simulator gives as its own product name and version.
 constexpr std::string_view productName = "MOUNTSIM";
@@ -32,16 +35,22 @@ class Controller {
 public:
     // Loads the saved state from `store` (throws if the store cannot be read). `warn` hears
     // of ignored state-file lines and failed saves.
+    // `dialect` is the one handle(command) answers in.
     Controller(const Clock& clock, StateStore& store, Warn warn = {},
                Dialect dialect = Dialect::Native);
 
     Answer handle(std::string_view command);
+    Answer handle(std::string_view command, Dialect dialect);
 
-    // The answer to the lone 0x06 byte: the mount's alignment, "P" for polar.
-    std::string alignment() const { return "P"; }
+    // The answer to the lone 0x06 byte: the alignment mode, "P" polar (as at start), "A"
+    // alt-azimuth or "L" land, as the last of ":AP#", ":AA#", ":AL#" chose. The mount moves
+    // as a polar mount whatever it says.
+    std::string alignment() const { return std::string(1, alignmentMode_); }
 
 private:
-    Answer handleLx200(std::string_view command, Clock::TimePoint now);
+    Answer handleLx200(std::string_view command, Clock::TimePoint now, Dialect dialect);
+    Answer handleMeade(std::string_view command, Clock::TimePoint now);
+    Answer handleGuide(std::string_view command);
     Answer handlePointing(std::string_view command, Clock::TimePoint now);
     Answer handleClassicSite(std::string_view command);
     Answer handleOwnSettings(std::string_view command);
@@ -49,6 +58,9 @@ private:
     Answer handleExtra(std::string_view command);
     Answer handleSettingField(std::string_view command);
     double localSiderealSeconds(Clock::TimePoint now) const;
+    // Altitude and azimuth (north 0, east 90) of a position, in arc-seconds.
+    std::pair<double, double> horizontal(double rightAscension, double declination,
+                                         Clock::TimePoint now) const;
     bool targetBelowHorizon(Clock::TimePoint now) const;
     std::string rightAscensionText(double seconds) const;
     std::string declinationText(double arcSeconds) const;
@@ -69,6 +81,9 @@ private:
     double targetRightAscension_ = 0.0; // seconds of time
     double targetDeclination_ = 0.0;    // arc-seconds
     bool longPrecision_ = true;         // the form of :GR# :GD# :Gr# :Gd#, toggled by :U#
+    double trackingFrequency_;          // hertz, what the drive runs at (:GT#)
+    double customFrequency_;            // hertz, set by :ST, used after :TM#
+    char alignmentMode_ = 'P';
 };
 
 } // namespace mountsim

@@ -18,29 +18,56 @@ std::vector<Frame> Framer::feed(std::string_view bytes) {
             }
             continue;
         }
+        if (pendingColon_) {
+            // A colon in a set command's value: a digit after it continues the value, anything
+            // else (a command code begins with a letter or a mark) starts a new command.
+            pendingColon_ = false;
+            if (byte >= '0' && byte <= '9') {
+                append(':');
+            } else {
+                restart(frames);
+            }
+            if (!inCommand_) {
+                ignored_.push_back(byte);
+                continue;
+            }
+        }
         if (byte == '#') {
             frames.push_back({Frame::Kind::Command, command_});
             inCommand_ = false;
             command_.clear();
+        } else if (byte == ':' && colonMayContinueValue()) {
+            pendingColon_ = true;
         } else if (byte == ':' && !colonBelongsToArgument()) {
-            ignore(":" + command_);
-            flushIgnored(frames);
-            command_.clear();
-        } else if (command_.size() == maxCommandLength) {
-            // Overlong: drop it and wait for the next ":".
-            ignore(":" + command_);
-            ignored_.push_back(byte);
-            inCommand_ = false;
-            command_.clear();
+            restart(frames);
         } else {
-            command_.push_back(byte);
+            append(byte);
         }
     }
     flushIgnored(frames);
     return frames;
 }
 
+void Framer::append(char byte) {
+    if (command_.size() == maxCommandLength) {
+        // Overlong: drop it and wait for the next ":".
+        ignore(":" + command_);
+        ignored_.push_back(byte);
+        inCommand_ = false;
+        command_.clear();
+        return;
+    }
+    command_.push_back(byte);
+}
+
+void Framer::restart(std::vector<Frame>& frames) {
+    ignore(":" + command_);
+    flushIgnored(frames);
+    command_.clear();
+}
+
 void Framer::reset() {
+    pendingColon_ = false;
     inCommand_ = false;
     command_.clear();
     ignored_.clear();
@@ -48,10 +75,23 @@ void Framer::reset() {
 
 bool Framer::colonBelongsToArgument() const {
     const std::string_view text = command_;
-    if (text.starts_with("SL") || text.starts_with("Sr") || text.starts_with("Sd")) {
-        return true;
-    }
     return text.starts_with("&U") && text.find('=') != std::string_view::npos;
+}
+
+bool Framer::colonMayContinueValue() const {
+    // Set commands with a value: "S" and a letter (not a site name, "SM" to "SP"), "&S" and a
+    // letter, "B" and a letter.
+    std::string_view text = command_;
+    if (text.starts_with("&S")) {
+        text.remove_prefix(1);
+    }
+    if (text.size() < 2 || (text[0] != 'S' && text[0] != 'B')) {
+        return false;
+    }
+    const char letter = text[1];
+    const bool isLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+    return isLetter &&
+           !(text[0] == 'S' && std::string_view("MNOP").find(letter) != std::string_view::npos);
 }
 
 void Framer::ignore(std::string_view bytes) {

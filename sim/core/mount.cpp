@@ -49,13 +49,26 @@ void Mount::advanceTo(TimePoint now, const DriveSetup& setup) {
         slew(elapsed, setup);
     }
     turnRightAscensionAxis(raMotion_ * axisSpeed(rate_, setup.raTopSpeed) * elapsed);
-    if (setup.siderealDrive) {
-        raPulses_ += siderealArcSecondsPerSecond * elapsed * pulsesPerArcSecond;
-    } else {
-        // With the drive stopped the axis stands while the sky turns past it.
-        rightAscension_ = wrappedDay(rightAscension_ + siderealSecondsPerSecond * elapsed);
-    }
+    guideStep(elapsed, setup);
+    // The drive turns the axis westward with the sky; whatever it falls short of the sky's
+    // turn (all of it with the drive stopped or parked) shows as right ascension drifting.
+    const double rate = setup.siderealDrive && !parked_ ? setup.trackingRate : 0.0;
+    raPulses_ += siderealArcSecondsPerSecond * rate * elapsed * pulsesPerArcSecond;
+    rightAscension_ =
+        wrappedDay(rightAscension_ + siderealSecondsPerSecond * (1.0 - rate) * elapsed);
     turnDeclinationAxis(decMotion_ * axisSpeed(rate_, setup.decTopSpeed) * elapsed);
+}
+
+void Mount::guideStep(double elapsed, const DriveSetup& setup) {
+    // A pulse runs for its own time only, however long the step since the last command.
+    const double raTime = std::min(elapsed, raGuideLeft_);
+    const double decTime = std::min(elapsed, decGuideLeft_);
+    turnRightAscensionAxis(raGuide_ * axisSpeed(SlewRate::Guide, setup.raTopSpeed) * raTime);
+    turnDeclinationAxis(decGuide_ * axisSpeed(SlewRate::Guide, setup.decTopSpeed) * decTime);
+    raGuideLeft_ = std::max(0.0, raGuideLeft_ - elapsed);
+    decGuideLeft_ = std::max(0.0, decGuideLeft_ - elapsed);
+    raGuide_ = raGuideLeft_ > 0.0 ? raGuide_ : 0;
+    decGuide_ = decGuideLeft_ > 0.0 ? decGuide_ : 0;
 }
 
 void Mount::slew(double elapsed, const DriveSetup& setup) {
@@ -83,6 +96,10 @@ void Mount::slew(double elapsed, const DriveSetup& setup) {
         declination_ = targetDeclination_;
     }
     slewing_ = !(raThere && decThere);
+    if (!slewing_ && parking_) {
+        parking_ = false;
+        parked_ = true;
+    }
 }
 
 void Mount::turnRightAscensionAxis(double eastArcSeconds) {
@@ -99,21 +116,67 @@ void Mount::turnDeclinationAxis(double northArcSeconds) {
 }
 
 void Mount::slewTo(double rightAscensionSeconds, double declinationArcSeconds) {
-    raMotion_ = 0;
-    decMotion_ = 0;
+    stopAll();
+    parked_ = false;
     targetRightAscension_ = rightAscensionSeconds;
     targetDeclination_ = declinationArcSeconds;
     slewing_ = true;
 }
 
+void Mount::park(double rightAscensionSeconds, double declinationArcSeconds) {
+    slewTo(rightAscensionSeconds, declinationArcSeconds);
+    parking_ = true;
+}
+
+void Mount::unpark() {
+    parked_ = false;
+}
+
+void Mount::guide(Direction direction, double seconds) {
+    slewing_ = false;
+    parking_ = false;
+    parked_ = false;
+    const bool rightAscension = direction == Direction::East || direction == Direction::West;
+    const int sense = direction == Direction::North || direction == Direction::East ? 1 : -1;
+    // A manual move of the same axis gives way to the pulse.
+    (rightAscension ? raMotion_ : decMotion_) = 0;
+    (rightAscension ? raGuide_ : decGuide_) = sense;
+    (rightAscension ? raGuideLeft_ : decGuideLeft_) = seconds;
+}
+
+void Mount::endGuide(Direction direction) {
+    const bool rightAscension = direction == Direction::East || direction == Direction::West;
+    const int sense = direction == Direction::North || direction == Direction::East ? 1 : -1;
+    int& guide = rightAscension ? raGuide_ : decGuide_;
+    if (guide == sense) {
+        guide = 0;
+        (rightAscension ? raGuideLeft_ : decGuideLeft_) = 0.0;
+    }
+}
+
 void Mount::sync(double rightAscensionSeconds, double declinationArcSeconds) {
     slewing_ = false;
+    parking_ = false;
     rightAscension_ = rightAscensionSeconds;
     declination_ = declinationArcSeconds;
 }
 
 void Mount::move(Direction direction) {
     slewing_ = false;
+    parking_ = false;
+    parked_ = false;
+    switch (direction) {
+    case Direction::North:
+    case Direction::South:
+        decGuide_ = 0;
+        decGuideLeft_ = 0.0;
+        break;
+    case Direction::East:
+    case Direction::West:
+        raGuide_ = 0;
+        raGuideLeft_ = 0.0;
+        break;
+    }
     switch (direction) {
     case Direction::North:
         decMotion_ = 1;
@@ -133,6 +196,8 @@ void Mount::move(Direction direction) {
 void Mount::stop(Direction direction) {
     // A stop ends only the move it names, as ":Qe#" leaves a westward move running.
     slewing_ = false;
+    parking_ = false;
+    endGuide(direction);
     switch (direction) {
     case Direction::North:
         decMotion_ = decMotion_ == 1 ? 0 : decMotion_;
@@ -151,12 +216,18 @@ void Mount::stop(Direction direction) {
 
 void Mount::stopAll() {
     slewing_ = false;
+    parking_ = false;
     raMotion_ = 0;
     decMotion_ = 0;
+    raGuide_ = 0;
+    decGuide_ = 0;
+    raGuideLeft_ = 0.0;
+    decGuideLeft_ = 0.0;
 }
 
 void Mount::home() {
     stopAll();
+    parked_ = false;
     rightAscension_ = 0.0;
     declination_ = 0.0;
     raPulses_ = 0.0;

@@ -14,6 +14,7 @@ struct DriveSetup {
     int raTopSpeed = 40; // speed-table entry 1..50 of each axis, sets the fastest rate
     int decTopSpeed = 40;
     bool siderealDrive = true; // false: the right-ascension axis stands still
+    double trackingRate = 1.0; // the drive's speed as a fraction of the sky's turn
 };
 
 // Where the mount points and how it moves. Motion is integrated lazily: every command first
@@ -40,10 +41,21 @@ public:
     // Takes the position as where the mount points, without turning the axes: the counters
     // keep their counts. Ends a slew.
     void sync(double rightAscensionSeconds, double declinationArcSeconds);
+    // Moves one axis at the guide rate for `seconds`, then stops it on its own. A move or a
+    // stop of that axis ends it; the other axis may guide at the same time.
+    void guide(Direction direction, double seconds);
+    // Slews to the position and stops tracking there: parked until a move, a slew or unpark().
+    // A stop before arrival ends the park as it ends a slew.
+    void park(double rightAscensionSeconds, double declinationArcSeconds);
+    void unpark();
 
     SlewRate rate() const { return rate_; }
     bool slewing() const { return slewing_; }
-    bool moving() const { return raMotion_ != 0 || decMotion_ != 0 || slewing_; }
+    bool moving() const {
+        return raMotion_ != 0 || decMotion_ != 0 || slewing_ || raGuideLeft_ > 0.0 ||
+               decGuideLeft_ > 0.0;
+    }
+    bool parked() const { return parked_; }
     double rightAscensionSeconds() const { return rightAscension_; }
     double declinationArcSeconds() const { return declination_; }
     long long raPulses() const;
@@ -51,6 +63,8 @@ public:
 
 private:
     void slew(double elapsed, const DriveSetup& setup);
+    void guideStep(double elapsed, const DriveSetup& setup);
+    void endGuide(Direction direction);
     void turnRightAscensionAxis(double eastArcSeconds);
     void turnDeclinationAxis(double northArcSeconds);
 
@@ -63,6 +77,12 @@ private:
     double raPulses_ = 0.0;       // axis turn in pulses, westward positive
     double decPulses_ = 0.0;      // northward positive
     bool slewing_ = false;
+    bool parking_ = false; // the slew running ends in the park
+    bool parked_ = false;
+    int raGuide_ = 0; // direction of a guide pulse, as raMotion_
+    int decGuide_ = 0;
+    double raGuideLeft_ = 0.0; // seconds
+    double decGuideLeft_ = 0.0;
     double targetRightAscension_ = 0.0; // of the slew, as the position
     double targetDeclination_ = 0.0;
 };

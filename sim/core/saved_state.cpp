@@ -16,8 +16,36 @@ std::string userObjectKey(int number) {
     return key;
 }
 
+std::string siteKey(std::size_t index, std::string_view what) {
+    return "site" + std::to_string(index + 1) + "-" + std::string(what);
+}
+
 std::string siteNameKey(std::size_t index) {
-    return "site" + std::to_string(index + 1) + "-name";
+    return siteKey(index, "name");
+}
+
+// The stored site coordinates: "siteN-longitude" and "siteN-latitude".
+bool applySiteLine(Settings& settings, std::string_view key, std::string_view value) {
+    if (key == "site") {
+        const auto number = value.size() == 1 && value[0] >= '1' && value[0] <= '4'
+                                ? std::optional(value[0] - '0')
+                                : std::nullopt;
+        if (number) {
+            settings.site = *number;
+        }
+        return number.has_value();
+    }
+    for (std::size_t index = 0; index < settings.siteLongitudes.size(); ++index) {
+        if (key == siteKey(index, "longitude") || key == siteKey(index, "latitude")) {
+            const bool longitude = key == siteKey(index, "longitude");
+            const auto parsed = longitude ? parseLongitude(value) : parseLatitude(value);
+            if (parsed) {
+                (longitude ? settings.siteLongitudes : settings.siteLatitudes)[index] = *parsed;
+            }
+            return parsed.has_value();
+        }
+    }
+    return false;
 }
 
 // Applies one "key=value"; false if the key is unknown or the value malformed.
@@ -38,6 +66,9 @@ bool applyLine(SavedState& state, std::string_view key, std::string_view value) 
                 *parsed;
         }
         return parsed.has_value();
+    }
+    if (applySiteLine(state.settings, key, value)) {
+        return true;
     }
     for (std::size_t index = 0; index < state.settings.siteNames.size(); ++index) {
         if (key == siteNameKey(index)) {
@@ -71,6 +102,19 @@ std::string writeStateText(const SavedState& state) {
     for (std::size_t index = 0; index < state.settings.siteNames.size(); ++index) {
         text.append(siteNameKey(index)).append("=");
         text.append(state.settings.siteNames[index]).append("\n");
+    }
+    // The slot of the site in use holds what it held when the site was chosen; the
+    // coordinates in use are its own now.
+    const Settings& settings = state.settings;
+    const auto inUse = static_cast<std::size_t>(settings.site - 1);
+    text.append("site=").append(std::to_string(settings.site)).append("\n");
+    for (std::size_t index = 0; index < settings.siteLongitudes.size(); ++index) {
+        const bool current = index == inUse;
+        text.append(siteKey(index, "longitude")).append("=");
+        text.append(formatLongitude(current ? settings.longitude : settings.siteLongitudes[index]));
+        text.append("\n").append(siteKey(index, "latitude")).append("=");
+        text.append(formatLatitude(current ? settings.latitude : settings.siteLatitudes[index]));
+        text.append("\n");
     }
     text.append("ra-constant=").append(formatBaseConstant(state.constants.rightAscension));
     text.append("\ndec-constant=").append(formatBaseConstant(state.constants.declination));

@@ -24,4 +24,14 @@ std::span<const SettingField> settingFields() {
     return fields;
 }
 
+void selectSite(Settings& settings, int number) {
+    const auto left = static_cast<std::size_t>(settings.site - 1);
+    const auto chosen = static_cast<std::size_t>(number - 1);
+    settings.siteLongitudes.at(left) = settings.longitude;
+    settings.siteLatitudes.at(left) = settings.latitude;
+    settings.site = number;
+    settings.longitude = settings.siteLongitudes.at(chosen);
+    settings.latitude = settings.siteLatitudes.at(chosen);
+}
+
 } // namespace mountsim

@@ -27,7 +27,17 @@ struct Settings {
     int utcOffset = 90;        // &SG: tenths of an hour, local time minus universal time
     // SM, SN, SO, SP: the names of the four sites a planetarium program may keep.
     std::array<std::string, 4> siteNames = {"Site 1", "Site 2", "Site 3", "Site 4"};
+    // W1..W4: the site in use, 1..4. Its longitude and latitude are the two above; those of
+    // the others wait in these slots (the slot of the site in use is brought up to date when
+    // another is chosen or the settings are saved).
+    int site = 1;
+    std::array<int, 4> siteLongitudes = {135 * 60, 135 * 60, 135 * 60, 135 * 60};
+    std::array<int, 4> siteLatitudes = {35 * 60, 35 * 60, 35 * 60, 35 * 60};
 };
+
+// Makes site `number` (1..4) the one in use: the coordinates in use go to the slot of the
+// site left, and those of the chosen site come out of its slot.
+void selectSite(Settings& settings, int number);
 
 // One setting as the line and the state file see it.
 struct SettingField {

@@ -76,6 +76,60 @@ std::optional<int> clockTextAt(std::string_view text, std::size_t pos, int maxHo
     return (*h * 60 + *m) * 60 + *s;
 }
 
+// LX200 controllers show the degree sign as 0xDF; a setter may send it, "*", or ":" between
+// degrees and minutes.
+bool isSiteDegreeMark(char c) {
+    return isDegreeMark(c) || c == ':';
+}
+
+// Seconds as "SS", "SS.S" or "SS.SS" at `pos` to the end of `text`.
+std::optional<double> secondsFrom(std::string_view text, std::size_t pos) {
+    const auto whole = digitsAt(text, pos, 2);
+    if (!whole || *whole > 59) {
+        return std::nullopt;
+    }
+    const std::string_view fraction = text.substr(pos + 2);
+    if (fraction.empty()) {
+        return *whole;
+    }
+    if (fraction.size() < 2 || fraction.size() > 3 || fraction[0] != '.') {
+        return std::nullopt;
+    }
+    const auto digits = digitsAt(fraction, 1, fraction.size() - 1);
+    if (!digits) {
+        return std::nullopt;
+    }
+    return *whole + *digits / (fraction.size() == 2 ? 10.0 : 100.0);
+}
+// "D*MM" with minDigits to maxDigits of degrees, then optionally ":SS", ":SS.S" or ":SS.SS"
+// (seconds are rounded to the nearest minute): arc-minutes, or nothing if malformed.
+std::optional<int> parseDegreesAndMinutes(std::string_view text, std::size_t minDigits,
+                                          std::size_t maxDigits) {
+    std::size_t mark = 0;
+    while (mark < text.size() && text[mark] >= '0' && text[mark] <= '9') {
+        ++mark;
+    }
+    if (mark < minDigits || mark > maxDigits || mark >= text.size() ||
+        !isSiteDegreeMark(text[mark])) {
+        return std::nullopt;
+    }
+    const auto degrees = digitsAt(text, 0, mark);
+    const auto minutes = digitsAt(text, mark + 1, 2);
+    if (!degrees || !minutes || *minutes > 59) {
+        return std::nullopt;
+    }
+    int total = *degrees * 60 + *minutes;
+    const std::string_view rest = text.substr(mark + 3);
+    if (!rest.empty()) {
+        const auto seconds = rest[0] == ':' ? secondsFrom(rest, 1) : std::nullopt;
+        if (!seconds) {
+            return std::nullopt;
+        }
+        total += *seconds >= 30.0 ? 1 : 0;
+    }
+    return total;
+}
+
 } // namespace
 
 std::optional<int> parseSwitch(std::string_view text) {
@@ -166,20 +220,15 @@ std::string formatLongitude(int arcMinutes) {
 }
 
 std::optional<int> parseLatitude(std::string_view text) {
-    if (text.size() != 6 || !isDegreeMark(text[3])) {
-        return std::nullopt;
-    }
     const auto sign = signAt(text, 0);
-    const auto degrees = digitsAt(text, 1, 2);
-    const auto minutes = digitsAt(text, 4, 2);
-    if (!sign || !degrees || !minutes || *minutes > 59) {
+    if (!sign) {
         return std::nullopt;
     }
-    const int total = *degrees * 60 + *minutes;
-    if (total > 90 * 60) {
+    const auto total = parseDegreesAndMinutes(text.substr(1), 2, 3);
+    if (!total || *total > 90 * 60) {
         return std::nullopt;
     }
-    return *sign * total;
+    return *sign * *total;
 }
 
 std::string formatLatitude(int arcMinutes) {
@@ -315,12 +364,15 @@ std::string formatDeclinationShort(double arcSeconds, char separator) {
 }
 
 std::optional<double> parseRightAscension(std::string_view text) {
-    if (text.size() == 8) {
-        const auto total = clockTextAt(text, 0, 23);
-        if (!total) {
+    if (text.size() >= 8 && text[2] == ':' && text[5] == ':') {
+        // "HH:MM:SS", with tenths or hundredths of a second allowed.
+        const auto h = digitsAt(text, 0, 2);
+        const auto m = digitsAt(text, 3, 2);
+        const auto seconds = secondsFrom(text, 6);
+        if (!h || !m || !seconds || *h > 23 || *m > 59) {
             return std::nullopt;
         }
-        return *total;
+        return (*h * 60 + *m) * 60 + *seconds;
     }
     if (text.size() != 7 || text[2] != ':' || text[5] != '.') {
         return std::nullopt;
@@ -335,20 +387,20 @@ std::optional<double> parseRightAscension(std::string_view text) {
 }
 
 std::optional<double> parseDeclination(std::string_view text) {
-    if ((text.size() != 6 && text.size() != 9) || !isDegreeMark(text[3])) {
+    if (text.size() < 6 || !isSiteDegreeMark(text[3])) {
         return std::nullopt;
     }
     const auto sign = signAt(text, 0);
     const auto degrees = digitsAt(text, 1, 2);
     const auto minutes = digitsAt(text, 4, 2);
-    std::optional<int> seconds = 0;
-    if (text.size() == 9) {
-        seconds = text[6] == ':' ? digitsAt(text, 7, 2) : std::nullopt;
+    std::optional<double> seconds = 0.0;
+    if (text.size() > 6) {
+        seconds = text[6] == ':' ? secondsFrom(text, 7) : std::nullopt;
     }
-    if (!sign || !degrees || !minutes || !seconds || *minutes > 59 || *seconds > 59) {
+    if (!sign || !degrees || !minutes || !seconds || *minutes > 59) {
         return std::nullopt;
     }
-    const int total = (*degrees * 60 + *minutes) * 60 + *seconds;
+    const double total = (*degrees * 60 + *minutes) * 60 + *seconds;
     if (total > 90 * 3600) {
         return std::nullopt;
     }
@@ -362,18 +414,12 @@ std::optional<int> parseWestLongitude(std::string_view text) {
         text.remove_prefix(1);
     }
     // One to three digits of degrees: clients write -10*30 as readily as 010*30.
-    const std::size_t mark = text.size() < 3 ? std::string_view::npos : text.size() - 3;
-    if (mark == std::string_view::npos || mark < 1 || mark > 3 || !isDegreeMark(text[mark])) {
-        return std::nullopt;
-    }
-    const auto degrees = digitsAt(text, 0, mark);
-    const auto minutes = digitsAt(text, mark + 1, 2);
-    if (!degrees || !minutes || *degrees > 359 || *minutes > 59) {
-        return std::nullopt;
-    }
+    const auto west = parseDegreesAndMinutes(text, 1, 3);
     constexpr int turn = 360 * 60;
-    const int west = *degrees * 60 + *minutes;
-    return ((turn - sign * west) % turn + turn) % turn;
+    if (!west || *west >= turn) {
+        return std::nullopt;
+    }
+    return ((turn - sign * *west) % turn + turn) % turn;
 }
 
 std::string formatWestLongitude(int eastArcMinutes) {
@@ -392,15 +438,20 @@ std::optional<int> parseUtcMinusLocal(std::string_view text) {
         sign = *given;
         text.remove_prefix(1);
     }
-    const std::size_t point = text.find('.');
-    const std::string_view hoursText = text.substr(0, point);
+    const std::size_t mark = text.find_first_of(".:");
+    const std::string_view hoursText = text.substr(0, mark);
     if (hoursText.empty() || hoursText.size() > 2) {
         return std::nullopt;
     }
     const auto hours = digitsAt(hoursText, 0, hoursText.size());
     std::optional<int> tenths = 0;
-    if (point != std::string_view::npos) {
-        tenths = text.size() == point + 2 ? digitsAt(text, point + 1, 1) : std::nullopt;
+    if (mark != std::string_view::npos && text[mark] == '.') {
+        tenths = text.size() == mark + 2 ? digitsAt(text, mark + 1, 1) : std::nullopt;
+    } else if (mark != std::string_view::npos) {
+        // "HH:MM": the offset is kept in tenths of an hour, six minutes each.
+        const auto minutes = text.size() == mark + 3 ? digitsAt(text, mark + 1, 2) : std::nullopt;
+        tenths = minutes && *minutes < 60 && *minutes % 6 == 0 ? std::optional(*minutes / 6)
+                                                               : std::nullopt;
     }
     if (!hours || !tenths) {
         return std::nullopt;
@@ -427,6 +478,58 @@ bool isValidSiteName(std::string_view text) {
         }
     }
     return true;
+}
+
+std::optional<double> parseTrackingFrequency(std::string_view text) {
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view decimals =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (whole.empty() || whole.size() > 3 || decimals.size() > 5 ||
+        (point != std::string_view::npos && decimals.empty())) {
+        return std::nullopt;
+    }
+    const auto units = digitsAt(whole, 0, whole.size());
+    const auto fraction =
+        decimals.empty() ? std::optional(0) : digitsAt(decimals, 0, decimals.size());
+    if (!units || !fraction) {
+        return std::nullopt;
+    }
+    const double hertz = *units + *fraction / std::pow(10.0, static_cast<double>(decimals.size()));
+    if (hertz < 56.4 - 1e-9 || hertz > 60.2 + 1e-9) {
+        return std::nullopt;
+    }
+    return hertz;
+}
+
+std::string formatTrackingFrequency(double hertz) {
+    const auto tenths = static_cast<long long>(std::floor(hertz * 10.0 + 1e-9));
+    return printed("%02lld.%lld", tenths / 10, tenths % 10);
+}
+
+namespace {
+
+std::string formatAngle(const char* degreesFormat, double arcSeconds, char separator,
+                        bool longForm) {
+    const auto magnitude = static_cast<long long>(std::fabs(arcSeconds));
+    const std::string degrees = printed(degreesFormat, magnitude / 3600);
+    if (!longForm) {
+        return degrees + separator + printed("%02lld", magnitude / 60 % 60);
+    }
+    return degrees + separator + printed("%02lld'%02lld", magnitude / 60 % 60, magnitude % 60);
+}
+
+} // namespace
+
+std::string formatAzimuth(double arcSeconds, char separator, bool longForm) {
+    return formatAngle("%03lld", arcSeconds, separator, longForm);
+}
+
+std::string formatAltitude(double arcSeconds, char separator, bool longForm) {
+    // No minus sign before a value that shows as zero.
+    const bool negative =
+        arcSeconds < 0 && static_cast<long long>(std::fabs(arcSeconds)) / (longForm ? 1 : 60) > 0;
+    return (negative ? "-" : "+") + formatAngle("%02lld", arcSeconds, separator, longForm);
 }
 
 std::string formatPulseCount(long long count) {

@@ -92,6 +92,18 @@ std::string formatUtcMinusLocal(int utcOffsetTenths);
 constexpr std::size_t maxSiteNameLength = 15;
 bool isValidSiteName(std::string_view text);
 
+// Tracking frequency in hertz, a 60.0 Hz synchronous motor turning the axis once in 24 hours:
+// one to three digits, optionally a point and one to five decimals ("60.1", "060.1",
+// "60.16427"), 56.4 to 60.2 (lunar to a little past sidereal). The query answers "TT.T",
+// truncated.
+std::optional<double> parseTrackingFrequency(std::string_view text);
+std::string formatTrackingFrequency(double hertz);
+
+// Azimuth (north 0, east 90) in arc-seconds as "DDD" <separator> "MM'SS", or "DDD" <separator>
+// "MM" short; altitude as "sDD" <separator> "MM'SS" or "sDD" <separator> "MM". Truncated.
+std::string formatAzimuth(double arcSeconds, char separator, bool longForm);
+std::string formatAltitude(double arcSeconds, char separator, bool longForm);
+
 // Signed pulse count as a sign and eight decimal digits, wrapping past 99999999.
 std::string formatPulseCount(long long count);
 

@@ -72,11 +72,12 @@ Session::State serviceLine(Session& session, short revents) {
 
 } // namespace
 
-LineServer::LineServer(Controller& controller, ReplyPlan& plan, Trace& trace, SignalPipe& signals)
-    : controller_(controller), plan_(plan), trace_(trace), signals_(signals) {}
+LineServer::LineServer(Controller& controller, ReplyPlan& plan, Trace& trace, SignalPipe& signals,
+                       std::optional<Dialect> dialect)
+    : controller_(controller), plan_(plan), trace_(trace), signals_(signals), dialect_(dialect) {}
 
 LineServer::End LineServer::servePty(int fd) {
-    Session session(fd, LineKind::Pty, "", controller_, plan_, trace_);
+    Session session(fd, LineKind::Pty, "", controller_, plan_, trace_, dialect_);
     bool resting = false;
     for (;;) {
         int timeout = -1;
@@ -196,9 +197,9 @@ void LineServer::serveTcp(TcpListener& listener) {
         }
         ++connectionCount;
         const std::string who = "[" + std::to_string(connectionCount) + "] ";
-        sessions.push_back(
-            std::make_unique<Session>(connection, LineKind::Tcp, who, controller_, plan_, trace_));
         trace_.event(who + "connected");
+        sessions.push_back(std::make_unique<Session>(connection, LineKind::Tcp, who, controller_,
+                                                     plan_, trace_, dialect_));
     }
 }
 

@@ -7,6 +7,8 @@
 #include "tcp_listener.h"
 #include "trace.h"
 
+#include <optional>
+
 namespace mountsim {
 
 // Serves the line: reads command texts, hands them to the controller and writes the replies
@@ -22,7 +24,9 @@ public:
     // would; past this many, a new connection is closed at once.
     static constexpr std::size_t maxConnections = 8;
 
-    LineServer(Controller& controller, ReplyPlan& plan, Trace& trace, SignalPipe& signals);
+    // `dialect`: the one every line answers in (--dialect); none: each line's own (Session).
+    LineServer(Controller& controller, ReplyPlan& plan, Trace& trace, SignalPipe& signals,
+               std::optional<Dialect> dialect = std::nullopt);
 
     // Serves a pseudo-terminal master until a hang-up or a quit.
     End servePty(int fd);
@@ -35,6 +39,7 @@ private:
     ReplyPlan& plan_;
     Trace& trace_;
     SignalPipe& signals_;
+    std::optional<Dialect> dialect_;
 };
 
 } // namespace mountsim

@@ -157,9 +157,12 @@ Line:
                     share the one mount
 
 Answers:
-  --dialect NAME    native (the default): the answers the tools rely on; classic: the
-                    classic LX200 answers for planetarium programs, where they differ
-                    (:Gg# west positive, :GG# universal minus local time, :SC two-part)
+  --dialect NAME    answer every line in this dialect: native, the answers the tools
+                    rely on, or classic, the classic LX200 answers of planetarium programs
+                    where they differ (:Gg# west positive, :GG# universal minus local
+                    time, :SC two-part). Without it each line (each TCP connection) is
+                    native until it sends the alignment query 0x06, as planetarium
+                    programs do, and classic from then on
 
 State:
   --state FILE      where ":/NEW#", ":&UNEW#" and ":&XNEW#" keep the settings (default

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,9 +35,9 @@ struct Options {
     LineKind line = LineKind::Pty;
     std::string linkPath; // empty: no link
     int tcpPort = 0;
-    std::string statePath; // empty: the default under the user's state directory
-    std::string tracePath; // empty: no trace; "-": standard output
-    Dialect dialect = Dialect::Native;
+    std::string statePath;          // empty: the default under the user's state directory
+    std::string tracePath;          // empty: no trace; "-": standard output
+    std::optional<Dialect> dialect; // none: chosen on each line (Session)
     FaultOptions faults;
 };
 

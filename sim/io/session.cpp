@@ -15,9 +15,21 @@ constexpr std::size_t maxQueuedBytes = 64 * 1024;
 } // namespace
 
 Session::Session(int fd, LineKind kind, std::string who, Controller& controller, ReplyPlan& plan,
-                 Trace& trace)
+                 Trace& trace, std::optional<Dialect> forced)
     : fd_(fd), kind_(kind), who_(std::move(who)), controller_(controller), plan_(plan),
-      trace_(trace) {}
+      trace_(trace), forced_(forced), dialect_(forced.value_or(Dialect::Native)) {
+    trace_.event(
+        who_ + "dialect " + std::string(dialectName(dialect_)) +
+        (forced_ ? " (--dialect)" : " (classic once the peer sends the alignment query 0x06)"));
+}
+
+void Session::chooseDialect(Dialect dialect, const std::string& why) {
+    if (forced_ || dialect == dialect_) {
+        return;
+    }
+    dialect_ = dialect;
+    trace_.event(who_ + "dialect " + std::string(dialectName(dialect)) + ": " + why);
+}
 
 Session::~Session() {
     endStall();
@@ -56,6 +68,8 @@ void Session::take(const Frame& frame) {
         return;
     case Frame::Kind::AlignmentQuery:
         trace_.received(who_, frame.text);
+        chooseDialect(Dialect::Classic,
+                      "the peer sent the alignment query 0x06, as planetarium programs do");
         answer({}, controller_.alignment());
         return;
     case Frame::Kind::Command:
@@ -68,8 +82,12 @@ void Session::take(const Frame& frame) {
         hangUpAsked_ = true;
         return;
     }
-    const Answer reply = controller_.handle(frame.text);
+    const Answer reply = controller_.handle(frame.text, dialect_);
     trace_.received(who_, framed, reply ? "" : "unknown");
+    if (reply && !frame.text.empty() &&
+        std::string_view("/&*").find(frame.text.front()) != std::string_view::npos) {
+        chooseDialect(Dialect::Native, "the peer sent " + framed + ", a command of the tools");
+    }
     answer(frame.text, reply.value_or(""));
 }
 

@@ -12,14 +12,21 @@
 
 namespace mountsim {
 
-// One open line, a pseudo-terminal or one TCP connection: its framer, its queue of replies
-// and what it reports about a peer that stops reading. The descriptor belongs to the caller.
-// Several sessions may share one controller, as several programs may share one mount.
+// One open line, a pseudo-terminal or one TCP connection: its framer, its dialect, its queue
+// of replies and what it reports about a peer that stops reading. The descriptor belongs to
+// the caller. Several sessions may share one controller, as several programs may share one
+// mount.
+//
+// The dialect: `forced` if given (--dialect), else native until the peer sends the alignment
+// query 0x06, as planetarium programs' drivers do when they connect (the tools never send it),
+// and classic from then on; a command of the controller's own sets ("/", "&" or "*", which
+// only the tools send) makes it native again (a pseudo-terminal is one line for every program
+// that opens it in turn). The trace says which dialect the line has and why.
 class Session {
 public:
     // `who` names the line in the trace ("" alone, "[2] " among connections).
     Session(int fd, LineKind kind, std::string who, Controller& controller, ReplyPlan& plan,
-            Trace& trace);
+            Trace& trace, std::optional<Dialect> forced = std::nullopt);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -31,6 +38,7 @@ public:
     };
 
     int fd() const { return fd_; }
+    Dialect dialect() const { return dialect_; }
     LineKind kind() const { return kind_; }
     const std::string& who() const { return who_; }
 
@@ -46,6 +54,7 @@ public:
 
 private:
     void take(const Frame& frame);
+    void chooseDialect(Dialect dialect, const std::string& why);
     void answer(std::string_view command, const std::string& bytes);
     void enqueue(Outgoing item);
     void endStall();
@@ -57,6 +66,8 @@ private:
     ReplyPlan& plan_;
     Trace& trace_;
     Framer framer_;
+    std::optional<Dialect> forced_;
+    Dialect dialect_;
     std::deque<Outgoing> queue_;
     std::size_t queuedBytes_ = 0;
     std::size_t sentOfFront_ = 0;

@@ -44,6 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Stream{"object data holds colons",
                            "#:&U01=12:30:40 +08:09:15 abc#",
                            {"&U01=12:30:40 +08:09:15 abc"}},
+                    Stream{"set values hold colons",
+                           ":Sg074:30#:SG+05:00#:Br00:00:00#:St+40:45:00.00#",
+                           {"Sg074:30", "SG+05:00", "Br00:00:00", "St+40:45:00.00"}},
+                    Stream{"colon and a code after a set value", ":St+35*00:GR#", {"GR"}},
+                    Stream{
+                        "tool's site set without end mark", ":&Sg135*00:&SG+09.0#", {"&SG+09.0"}},
+                    Stream{"colon in a site name restarts", ":SMa:1#", {"1"}},
+                    Stream{"colon in a query restarts", ":GR:12#", {"12"}},
                     Stream{"no end mark", ":&Sg135*30", {}},
                     Stream{"overlong dropped", overlong + "#:GR#", {"GR"}},
                     Stream{"longest kept", longest, {longest.substr(1, longest.size() - 2)}}));
@@ -54,6 +62,14 @@ TEST(Framing, CommandMayArriveInPieces) {
     EXPECT_TRUE(framer.feed("R").empty());
     EXPECT_EQ(commandsOf(framer.feed("#:G")), std::vector<std::string>{"GR"});
     EXPECT_EQ(commandsOf(framer.feed("D#")), std::vector<std::string>{"GD"});
+}
+
+TEST(Framing, ColonInASetValueWaitsForTheNextByte) {
+    Framer framer;
+    EXPECT_TRUE(framer.feed(":Sg074:").empty());
+    EXPECT_EQ(commandsOf(framer.feed("30#")), std::vector<std::string>{"Sg074:30"});
+    EXPECT_TRUE(framer.feed(":SL12:").empty());
+    EXPECT_EQ(commandsOf(framer.feed("GR#")), std::vector<std::string>{"GR"});
 }
 
 // Everything found in a stream, as "kind:text" for easy reading of a failure.
@@ -107,6 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "ab:GR#\xFF\x00"s,
                  {"ignored:ab", "command:GR", "ignored:\xFF\x00"s}},
         Reported{"start cut off by a new colon", ":GR:GD#", {"ignored::GR", "command:GD"}},
+        Reported{"set value cut off by a new command",
+                 ":St+35*00:GD#",
+                 {"ignored::St+35*00", "command:GD"}},
         Reported{"overlong", overlong, {"ignored:" + overlong.substr(0, overlong.size() - 1)}}));
 
 } // namespace

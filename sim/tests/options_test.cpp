@@ -32,7 +32,7 @@ TEST(Options, TcpWithPortZero) {
     const Options options = parseOptions({"--tcp", "0"});
     EXPECT_EQ(options.line, LineKind::Tcp);
     EXPECT_EQ(options.tcpPort, 0);
-    EXPECT_EQ(options.dialect, Dialect::Native);
+    EXPECT_FALSE(options.dialect.has_value());
 }
 
 class BadCommandLine : public testing::TestWithParam<std::vector<std::string>> {};

@@ -18,7 +18,7 @@ const std::string notSlewing = "#";
 void syncOn(Rig& rig, const std::string& rightAscension, const std::string& declination) {
     ASSERT_EQ(rig.send(":Sr" + rightAscension + "#"), "1");
     ASSERT_EQ(rig.send(":Sd" + declination + "#"), "1");
-    ASSERT_EQ(rig.send(":CM#"), "Synced to target#");
+    ASSERT_EQ(rig.send(":CM#"), "0#");
 }
 
 TEST(Goto, BothAxesRunAtTheirTopSpeedAcrossMidnightAndStopOnTarget) {

@@ -345,5 +345,55 @@ TEST(Process, APeerThatNeverReadsIsReportedOnce) {
         << errors;
 }
 
+// Each connection has its own dialect: native, as the tools expect, until it sends the
+// alignment query as planetarium drivers do; a command of the tools' own sets makes it
+// native again. The trace says which and why.
+TEST(Process, EachConnectionChoosesItsDialect) {
+    Simulator sim({"--tcp", "0", "--trace", "-"});
+    const int port = portOf(sim.firstLine());
+    ASSERT_GT(port, 0);
+    Fd tool(connectTo(port));
+    Fd planetarium(connectTo(port));
+    ASSERT_GE(tool.get(), 0);
+    ASSERT_GE(planetarium.get(), 0);
+    writeAll(planetarium.get(), "\x06:Gg#");
+    EXPECT_EQ(readUntil(planetarium.get(), '#'), "P-135*00#");
+    writeAll(tool.get(), "#:Gg#");
+    EXPECT_EQ(readUntil(tool.get(), '#'), "135*00#");
+    writeAll(planetarium.get(), "#:GG#");
+    EXPECT_EQ(readUntil(planetarium.get(), '#'), "-09.0#");
+    writeAll(planetarium.get(), "#:*V#");
+    EXPECT_EQ(readUntil(planetarium.get(), '#'), "MOUNTSIM V1.0#");
+    writeAll(planetarium.get(), "#:GG#");
+    EXPECT_EQ(readUntil(planetarium.get(), '#'), "+09.0#");
+
+    const std::vector<std::string> lines = {
+        "[2] dialect classic: the peer sent the alignment query 0x06",
+        "[2] dialect native: the peer sent :*V#, a command of the tools"};
+    std::string gathered;
+    const std::string trace = awaitAll([&] { return gathered += sim.Output(); }, lines);
+    for (const std::string& expected : lines) {
+        EXPECT_NE(trace.find(expected), std::string::npos) << expected << " in\n" << trace;
+    }
+}
+
+TEST(Process, DialectOptionHoldsWhateverTheLineSends) {
+    Simulator sim({"--tcp", "0", "--dialect", "native"});
+    const int port = portOf(sim.firstLine());
+    Fd line(connectTo(port));
+    ASSERT_GE(line.get(), 0);
+    writeAll(line.get(), "\x06:Gg#");
+    EXPECT_EQ(readUntil(line.get(), '#'), "P135*00#");
+}
+
+TEST(Process, DialectOptionClassicWithoutAlignmentQuery) {
+    Simulator sim({"--pty", "--dialect", "classic"});
+    const std::string path = sim.firstLine();
+    Fd line(::open(path.c_str(), O_RDWR | O_NOCTTY));
+    ASSERT_GE(line.get(), 0);
+    writeAll(line.get(), ":Gg#");
+    EXPECT_EQ(readUntil(line.get(), '#'), "-135*00#");
+}
+
 } // namespace
 } // namespace mountsim::test
