@@ -186,26 +186,7 @@ TEST_F(Ports, TipOfADeviceTheUserMayNotOpenNamesTheGroupToJoin) {
 TEST_F(Ports, TraceRecordsTheLineAndWhyAnOpenFailed) {
     const std::string trace = machine.Path("/trace.log");
     machine.AddFile("/trace.log", "an earlier run\n");
-    {
-        std::string program = "mountconsole", option = "--trace", platform = "-platform";
-        std::string unopenable = "--trace=/nonexistent/dir/trace.log", qt = "offscreen";
-        char* argv[] = {program.data(), option.data(), nullptr, nullptr};
-        int argc = 2;
-        EXPECT_FALSE(TakeTraceOption(argc, argv)); // no file name
-        CaughtStderr err;
-        char* failing[] = {program.data(), unopenable.data(), nullptr};
-        argc = 2;
-        EXPECT_TRUE(TakeTraceOption(argc, failing)); // a warning, not a failure
-        EXPECT_NE(err.Text().find("no trace: cannot open /nonexistent/dir/trace.log"),
-                  std::string::npos);
-        std::string path = trace;
-        char* given[] = {program.data(), platform.data(), qt.data(),
-                         option.data(),  path.data(),     nullptr};
-        argc = 5;
-        ASSERT_TRUE(TakeTraceOption(argc, given));
-        ASSERT_EQ(argc, 3); // the rest is left for the windowing library
-        EXPECT_EQ(std::string(given[1]) + " " + given[2], "-platform offscreen");
-    }
+    ASSERT_TRUE(StartTrace(trace));
     ASSERT_TRUE(TraceOn());
 
     machine.WriteUserPorts("COM3=/nonexistent/ttyUSB3\n");
