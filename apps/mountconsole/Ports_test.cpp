@@ -147,15 +147,18 @@ TEST_F(Ports, TipsShowTheDeviceAndWhyItCannotBeOpened) {
     EXPECT_EQ(form->RadioButton4->text(), "COM2");
     EXPECT_EQ(form->RadioButton6->text(), "COM4");
 
-    // Held by another program.
+    // Held by another program (a shell's "sleep 600 <DEVICE"), which the tip names.
     const pid_t holder = fork();
     if (holder == 0) {
-        open(later.Path().c_str(), O_RDWR | O_NOCTTY);
-        pause();
-        _exit(0);
+        const int fd = open(later.Path().c_str(), O_RDWR | O_NOCTTY);
+        dup2(fd, 0);
+        execlp("sleep", "sleep", "600", nullptr);
+        _exit(127);
     }
-    const QString held =
-        QString::fromStdString(later.Path() + "\nby-id: usb-Arduino_Uno_7563-if00\nin use");
+    const QString held = QString::fromStdString(later.Path() +
+                                                "\nby-id: usb-Arduino_Uno_7563-if00\nin use by "
+                                                "sleep (PID " +
+                                                std::to_string(holder) + ")");
     bool seen = false;
     for (int i = 0; i < 500 && !seen; ++i) // until the child has opened it
         seen = TipOf(form->RadioButton6) == held || (QTest::qWait(10), false);
