@@ -5,7 +5,6 @@
 #include "testkit/PtyPair.h"
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -76,39 +75,6 @@ const std::string kFtdi = "usb-FTDI_FT232R_USB_UART_A1-if00-port0";
 std::size_t LineCount(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
-
-// Another program holding the lock on the numbers and the ports file while this object lives.
-class LockHolder {
-public:
-    LockHolder() {
-        int ready[2];
-        if (pipe(ready) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            PortLock lock(0);
-            const char held = lock.Held() ? 'y' : 'n';
-            [[maybe_unused]] ssize_t n = write(ready[1], &held, 1);
-            pause();
-            _exit(0);
-        }
-        close(ready[1]);
-        char held = 'n';
-        held_ = read(ready[0], &held, 1) == 1 && held == 'y';
-        close(ready[0]);
-    }
-    ~LockHolder() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Held() const { return held_; }
-
-private:
-    pid_t pid_ = -1;
-    bool held_ = false;
-};
 
 } // namespace
 
@@ -273,7 +239,7 @@ TEST(Comports, AHeldLockMakesEditsGiveUpAndListingGoOn) {
     PtyPair adapter;
     machine.Plug(kFtdi, adapter.Path());
     machine.WriteUserPorts("COM4=/dev/ttyS4\n");
-    LockHolder other;
+    HeldPortLock other;
     ASSERT_TRUE(other.Held());
 
     const Result set = Comports({"set", "COM2", "/dev/ttyS2"});
