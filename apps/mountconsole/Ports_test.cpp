@@ -302,9 +302,15 @@ TEST_F(Ports, StartRefusesALineAnotherProgramHoldsAndTheBoxSaysWhy) {
                  QTest::qWait(10);
              return pid;
          }},
-        {"a uucp lock file naming a live program",
+        {"a uucp lock file naming a live program, of another user where the test may",
          [&] {
-             const pid_t pid = Sleeper("/dev/null");
+             const pid_t pid = fork();
+             if (pid == 0) {
+                 if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                     _exit(126);
+                 execlp("sleep", "sleep", "600", nullptr);
+                 _exit(127);
+             }
              for (int i = 0;
                   i < 500 && ReadFileText("/proc/" + std::to_string(pid) + "/comm") != "sleep\n";
                   ++i)
@@ -319,12 +325,15 @@ TEST_F(Ports, StartRefusesALineAnotherProgramHoldsAndTheBoxSaysWhy) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const pid_t holder = row.hold();
+        const bool another =
+            std::string(row.name).find("another") != std::string::npos && geteuid() == 0;
         text.clear();
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         EXPECT_FALSE(form->Comm1.IsOpen());
         EXPECT_EQ(text, "オープンエラー ErrorCode = -1.");
         EXPECT_EQ(detail.toStdString(), "COM2: " + other.Path() + "\nin use by sleep (PID " +
-                                            std::to_string(holder) + ")");
+                                            std::to_string(holder) +
+                                            (another ? ", user nobody)" : ")"));
         Stop(holder);
     }
     // The lock file now names a program that is gone: left behind, it holds nothing.

@@ -237,7 +237,10 @@ std::string LockFileHolder(const std::string& device) {
 // the map the records now hold; without the lock, `map` as it is.
 PortMap RecordNumbers(PortMap map, const PortFiles& files) {
     MakeParentDirectories(files.records, 0700);
-    PortLock lock;
+    // Once the lock could not be had, later looks (each tool tip) do not wait for it again.
+    static bool gaveUp = false;
+    PortLock lock(gaveUp ? 0 : 1000);
+    gaveUp = !lock.Held();
     if (!lock.Held()) {
         Warn("adapter numbers not recorded: " + lock.Why() +
              "; going on with the numbers recorded so far");
