@@ -8,8 +8,8 @@
 // Qt's own options (-platform NAME, -display HOST:N, -geometry WxH+X+Y, -style NAME, ...; also
 // written with two dashes) are left in argv for the application object. Anything else, a missing
 // or empty file name and a second --trace are refused: a message on standard error and exit
-// status 2, before any window opens. A trace file that cannot be written is StartTrace's warning;
-// the tool runs on without a trace.
+// status 2, before any window opens. A trace file that cannot be written, or a FIFO that nobody
+// reads, is a warning; the tool runs on without a trace.
 #pragma once
 
 #include <cstdio>

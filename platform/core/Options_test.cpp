@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -132,6 +134,24 @@ TEST_F(ToolOptions, TheTraceStartsFromTheOptionOrTheVariableAndAnUnwritableFileI
     EXPECT_NE(outcome.stderrText.find("no trace: cannot open /nonexistent/dir/trace.log"),
               std::string::npos)
         << outcome.stderrText;
+
+    // A FIFO: nobody reading it is a warning; with a reader, the trace goes there.
+    const std::string fifo = std::string(directory) + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    outcome = Take({"--trace", fifo});
+    EXPECT_EQ(outcome.status, std::nullopt);
+    EXPECT_FALSE(TraceOn());
+    EXPECT_NE(outcome.err.find("no trace: " + fifo + ": a FIFO nobody reads"), std::string::npos)
+        << outcome.err;
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(Take({"--trace", fifo}).status, std::nullopt);
+    EXPECT_TRUE(TraceOn());
+    StopTrace();
+    char start[64] = "";
+    EXPECT_GT(read(reader, start, sizeof start - 1), 0);
+    EXPECT_NE(std::string(start).find(" started "), std::string::npos) << start;
+    close(reader);
 
     std::filesystem::remove_all(directory);
 }
