@@ -1,9 +1,15 @@
-// comports as a user runs it: listing, pinning and unpinning on a stand-in machine.
+// comports as a user runs it: listing, pinning, unpinning and forgetting on a stand-in machine,
+// also when its files are not what they should be or another program holds the lock.
 #include "platform/serial/FakeDevices.h"
+#include "platform/serial/PortDevices.h"
 #include "testkit/PtyPair.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -42,6 +48,7 @@ Result Comports(std::vector<std::string> args) {
         dup2(err[1], 2);
         close(out[0]);
         close(err[0]);
+        alarm(60); // a comports that hangs is killed, and the test fails instead of hanging
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -64,6 +71,10 @@ std::string LineOf(const std::string& listing, int n) {
 }
 
 const std::string kFtdi = "usb-FTDI_FT232R_USB_UART_A1-if00-port0";
+
+std::size_t LineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 } // namespace
 
@@ -112,12 +123,20 @@ TEST(Comports, RefusesWhatTheToolsCouldNotUse) {
          std::vector<std::vector<std::string>>{{"set", "COM5", "/dev/ttyUSB0"},
                                                {"set", "COM2", "ttyUSB0"},
                                                {"set", "COM2"},
+                                               {"set", "COM2", "tcp:host"},
+                                               {"set", "COM2", "tcp::4001"},
+                                               {"set", "COM2", "tcp:host:99999"},
+                                               {"set", "COM2", "/" + std::string(10000, 'x')},
+                                               {"set", "COM2", "/dev/tty\nUSB0"},
+                                               {"forget", "COM9"},
                                                {"unset"},
                                                {"list"}}) {
-        SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1] : ""));
+        SCOPED_TRACE(args[0] + " " + (args.size() > 2 ? args[2].substr(0, 20) : ""));
         const Result result = Comports(args);
         EXPECT_EQ(result.status, 2);
         EXPECT_FALSE(result.err.empty());
+        EXPECT_EQ(LineCount(result.err), 1u) << result.err; // nothing echoed raw
+        EXPECT_LT(result.err.size(), 400u);
     }
     EXPECT_EQ(machine.ReadUserPorts(), "");
 
@@ -126,4 +145,149 @@ TEST(Comports, RefusesWhatTheToolsCouldNotUse) {
     for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "FILES", "EXIT STATUS"})
         EXPECT_NE(("\n" + help.out).find(std::string("\n") + section + "\n"), std::string::npos)
             << section;
+}
+
+TEST(Comports, FilesThatAreNoPlainFilesNeitherHangNorFlood) {
+    FakeDevices machine;
+    const std::string ports = machine.UserPortsFile();
+    struct Row {
+        const char* name;
+        std::function<void()> make;
+        std::string warning;
+    };
+    std::string flood;
+    for (int i = 0; i < 100000; ++i)
+        flood += "not a line " + std::to_string(i) + "\n";
+    const Row rows[] = {
+        {"ports file a FIFO", [&] { mkfifo(ports.c_str(), 0600); }, "not a regular file"},
+        {"ports file a link to /dev/zero",
+         [&] { std::filesystem::create_symlink("/dev/zero", ports); }, "not a regular file"},
+        {"records a FIFO", [&] { mkfifo(machine.RecordsFile().c_str(), 0600); },
+         "not a regular file"},
+        {"ports file of 1.6 MB of bad lines", [&] { machine.WriteUserPorts(flood); },
+         "more lines skipped"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::create_directories(machine.Root() + "/state/qira-tools");
+        std::filesystem::create_directories(machine.Root() + "/config/qira-tools");
+        std::filesystem::remove(ports);
+        std::filesystem::remove(machine.RecordsFile());
+        row.make();
+        const Result listed = Comports({});
+        EXPECT_EQ(listed.status, 0);
+        EXPECT_NE(listed.err.find(row.warning), std::string::npos) << listed.err;
+        EXPECT_LE(LineCount(listed.err), 8u) << listed.err;
+        EXPECT_NE(LineOf(listed.out, 4), "");
+        // Never written back from what could not be read whole.
+        const Result set = Comports({"set", "COM1", "/dev/ttyS1"});
+        if (row.warning == "not a regular file" && row.name[0] == 'p') {
+            EXPECT_EQ(set.status, 1);
+            EXPECT_NE(set.err.find("cannot read " + ports), std::string::npos) << set.err;
+        } else if (row.warning != "not a regular file") {
+            EXPECT_EQ(set.status, 1);
+            EXPECT_NE(set.err.find("longer than 64 KiB; not changed"), std::string::npos)
+                << set.err;
+            EXPECT_EQ(machine.ReadUserPorts().size(), flood.size());
+        }
+    }
+}
+
+TEST(Comports, EditsGoThroughLinksAndNeverThroughPlantedOnes) {
+    FakeDevices machine;
+    const std::string ports = machine.UserPortsFile();
+    const std::string kept = machine.Path("/dotfiles/ports");
+    machine.AddFile("/dotfiles/ports", "COM4=/dev/ttyS4\n");
+    machine.AddFile("/victim", "precious\n");
+    std::filesystem::create_directories(machine.Path("/config/qira-tools"));
+    std::filesystem::create_symlink(kept, ports);
+    // Where the fixed temporary names used to be: links planted by someone else.
+    std::filesystem::create_symlink(machine.Path("/victim"), kept + ".new");
+    std::filesystem::create_symlink(machine.Path("/victim"), ports + ".new");
+
+    Result set = Comports({"set", "COM2", "/dev/ttyS2"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(ports));
+    EXPECT_EQ(ReadFileText(kept), "COM4=/dev/ttyS4\nCOM2=/dev/ttyS2\n");
+    EXPECT_EQ(ReadFileText(machine.Path("/victim")), "precious\n");
+
+    // A dangling link is written through to where it points, when that directory exists.
+    std::filesystem::remove(kept);
+    set = Comports({"set", "COM2", "/dev/ttyS2"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(ports));
+    EXPECT_EQ(ReadFileText(kept), "COM2=/dev/ttyS2\n");
+    std::filesystem::remove(ports);
+    std::filesystem::create_symlink(machine.Path("/gone/ports"), ports);
+    set = Comports({"set", "COM2", "/dev/ttyS2"});
+    EXPECT_EQ(set.status, 1);
+    EXPECT_NE(set.err.find("whose directory is missing"), std::string::npos) << set.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(ports));
+
+    // The records, when a new adapter is seen.
+    PtyPair adapter;
+    machine.Plug(kFtdi, adapter.Path());
+    std::filesystem::create_directories(machine.Path("/state/qira-tools"));
+    std::filesystem::create_symlink(machine.Path("/victim"), machine.RecordsFile() + ".new");
+    ASSERT_EQ(Comports({}).status, 0);
+    EXPECT_EQ(ReadFileText(machine.Path("/victim")), "precious\n");
+    EXPECT_EQ(ReadFileText(machine.RecordsFile()).rfind("COM1=" + kFtdi + " ", 0), 0u);
+}
+
+TEST(Comports, AHeldLockMakesEditsGiveUpAndListingGoOn) {
+    FakeDevices machine;
+    PtyPair adapter;
+    machine.Plug(kFtdi, adapter.Path());
+    machine.WriteUserPorts("COM4=/dev/ttyS4\n");
+    HeldPortLock other;
+    ASSERT_TRUE(other.Held());
+
+    const Result set = Comports({"set", "COM2", "/dev/ttyS2"});
+    EXPECT_EQ(set.status, 1);
+    EXPECT_NE(set.err.find("is held by another program; try again"), std::string::npos) << set.err;
+    EXPECT_EQ(machine.ReadUserPorts(), "COM4=/dev/ttyS4\n");
+    EXPECT_EQ(Comports({"forget", "COM1"}).status, 1);
+
+    const Result listed = Comports({});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(LineOf(listed.out, 1),
+              "COM1  " + adapter.Path() + "  " + kFtdi + "  present  (automatic)");
+    EXPECT_NE(listed.err.find("adapter numbers not recorded"), std::string::npos) << listed.err;
+    EXPECT_EQ(ReadFileText(machine.RecordsFile()), "");
+}
+
+TEST(Comports, NumbersStayWithinReach) {
+    FakeDevices machine;
+    PtyPair adapter, newcomer;
+    machine.AddBuiltIn(0, 4);
+    machine.Plug(kFtdi, adapter.Path());
+    machine.AddFile("/state/qira-tools/com-numbers", "COM1=" + kFtdi + " 100\n");
+
+    // Its number taken by a built-in port: it moves, and comports says so.
+    Result listed = Comports({});
+    EXPECT_EQ(LineOf(listed.out, 2).substr(0, 6 + adapter.Path().size()),
+              "COM2  " + adapter.Path());
+    EXPECT_NE(listed.err.find(kFtdi + " moved from COM1 to COM2: COM1 is " +
+                              machine.Path("/dev/ttyS0") + " now"),
+              std::string::npos)
+        << listed.err;
+
+    // An automatic number is not a ports-file line; forget frees it.
+    machine.Unplug(kFtdi);
+    const Result unset = Comports({"unset", "COM2"});
+    EXPECT_NE(unset.out.find("comports forget COM2"), std::string::npos) << unset.out;
+    const Result forget = Comports({"forget", "COM2"});
+    EXPECT_EQ(forget.status, 0) << forget.err;
+    EXPECT_EQ(forget.out.rfind("COM2 forgotten: " + kFtdi, 0), 0u) << forget.out;
+    EXPECT_EQ(ReadFileText(machine.RecordsFile()), "");
+
+    // COM2 to COM4 held by absent adapters: a newcomer takes the one absent longest.
+    machine.AddFile("/state/qira-tools/com-numbers", "COM2=a 300\nCOM3=b 100\nCOM4=c 200\n");
+    machine.Plug("usb-new", newcomer.Path());
+    listed = Comports({});
+    EXPECT_EQ(LineOf(listed.out, 3).substr(0, 6 + newcomer.Path().size()),
+              "COM3  " + newcomer.Path());
+    EXPECT_NE(listed.err.find("COM3: usb-new takes the number of b, unplugged longest"),
+              std::string::npos)
+        << listed.err;
 }

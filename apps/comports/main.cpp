@@ -24,6 +24,7 @@ SYNOPSIS
     comports
     comports set COMn PATH
     comports unset COMn
+    comports forget COMn
     comports --help
 
 DESCRIPTION
@@ -35,35 +36,52 @@ DESCRIPTION
          port type) take COM1, COM2, ... in order; each USB or ACM adapter, known by its name
          in /dev/serial/by-id, gets the lowest free number the first time it is seen and keeps
          it, also while it is unplugged; a second adapter takes the next free number.
+         An adapter whose number a built-in port or a ports-file line takes later moves to the
+         lowest free number. When COM1 to COM4 are all held by adapters that are unplugged, a
+         new adapter takes the number of the one unplugged longest. Both are said in a note.
 
     Without arguments, comports lists COM1 to COM4: the device, the adapter's by-id name, whether
     it is present and, when it cannot be opened, why ("not present", "in use", "no permission:
     join group G"; join with "sudo usermod -aG G $USER" and log in again), and where the choice
-    comes from. Adapters present that no COM number reaches are listed after them. Listing is
+    comes from. A device is in use when another program has it open or a uucp lock file
+    (/run/lock/LCK..ttyUSB0) names a running program; the holder is named where it can be seen. Adapters present that no COM number reaches are listed after them. Listing is
     also "seeing": an adapter plugged in for the first time gets its number now.
 
 COMMANDS
     set COMn PATH
         Pins COMn to PATH in the user's ports file, replacing any line for COMn there. PATH is
         absolute (a /dev/serial/by-id link stays right when the adapter moves to another USB
-        socket) or tcp:HOST:PORT. Other lines and comments are kept.
+        socket), shorter than PATH_MAX and without control characters, or tcp:HOST:PORT with a
+        port from 1 to 65535. Other lines and comments are kept. A ports file that is a link
+        stays one; the file it points to is written.
     unset COMn
         Removes the lines for COMn from the user's ports file.
+    forget COMn
+        Drops the record of the adapter that has COMn as its automatic number, so the number is
+        free again; the adapter gets the lowest free number when it is next seen.
     -h, --help
         Shows this text.
 
 FILES
     $XDG_CONFIG_HOME/qira-tools/ports (default ~/.config/qira-tools/ports)
         The user's ports file: lines COMn=PATH; blank lines and lines starting with # are
-        ignored; a line that is neither is skipped with a warning.
+        ignored; a line that is neither is skipped with a warning (at most five a file, then
+        a count). Lines for COM5 and up are warned about: the tools offer COM1 to COM4. Only
+        a regular file of at most 64 KiB is read; a FIFO or a device is warned about and
+        ignored.
     /etc/qira-tools/ports
         The system's ports file, same form, read after the user's.
     $XDG_STATE_HOME/qira-tools/com-numbers (default ~/.local/state/qira-tools/com-numbers)
-        The automatic numbers given to adapters so far; written by the tools and comports.
+        The automatic numbers given to adapters so far and when each was last seen; written
+        by the tools and comports.
+    $XDG_STATE_HOME/qira-tools/lock
+        Held while the numbers or the user's ports file change, by the tools and comports.
+        Nobody waits for it more than about a second: a tool goes on with the numbers
+        recorded so far, and comports set, unset and forget give up with exit status 1.
 
 EXIT STATUS
     0   done
-    1   the ports file could not be written
+    1   the ports file or the records could not be read or written, or were locked
     2   wrong usage
 
 SEE ALSO
@@ -71,7 +89,7 @@ SEE ALSO
 )";
 
 int Usage() {
-    std::fprintf(stderr, "usage: comports [set COMn PATH | unset COMn | --help]\n");
+    std::fprintf(stderr, "usage: comports [set COMn PATH | unset COMn | forget COMn | --help]\n");
     return 2;
 }
 
@@ -100,7 +118,8 @@ void PrintChoice(int number, const PortChoice& choice, const PortFiles& files) {
     } else {
         const DeviceStatus status = CheckDevice(choice.path);
         const std::string why = StatusText(status);
-        line += status.device + "  " + (choice.byId.empty() ? "-" : choice.byId) + "  " +
+        line += Printable(status.device, 4096) + "  " + (choice.byId.empty() ? "-" : choice.byId) +
+                "  " +
                 (!why.empty()                             ? why
                  : status.state == DeviceState::Unchecked ? "not checked"
                                                           : "present") +
@@ -123,52 +142,34 @@ int List() {
         std::printf("Adapters present without a number (pin one: comports set COMn PATH):\n");
         for (const auto& path : map.unnumbered) {
             const std::string device = DeviceBehind(path);
-            std::printf("  %s%s%s\n", path.c_str(), device == path ? "" : "  ",
-                        device == path ? "" : device.c_str());
+            std::printf("  %s%s%s\n", Printable(path, 4096).c_str(), device == path ? "" : "  ",
+                        device == path ? "" : Printable(device, 4096).c_str());
         }
     }
     return 0;
 }
 
+// The ports file's text, whole; anything less is an error, so nothing is written back cut short.
 std::string ReadWhole(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "re");
-    if (file == nullptr) {
-        if (errno == ENOENT)
-            return {};
-        throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+    std::string text, why;
+    switch (ReadPortFile(path, text, why)) {
+    case FileState::Missing:
+    case FileState::Whole:
+        return text;
+    case FileState::Cut:
+        throw std::runtime_error(path + ": longer than " + std::to_string(kPortFileLimit / 1024) +
+                                 " KiB; not changed");
+    case FileState::Unusable:
+        break;
     }
-    std::string text;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
-    std::fclose(file);
-    return text;
+    throw std::runtime_error("cannot read " + path + ": " + why);
 }
 
 // Writes the file so a tool reading it at the same moment sees the old text or the new one.
-void WriteWhole(std::string path, const std::string& text) {
-    char real[PATH_MAX];
-    if (realpath(path.c_str(), real) != nullptr)
-        path = real; // a ports file that is a link (kept with other dotfiles) stays one
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1))
-        mkdir(path.substr(0, slash).c_str(), 0755);
-    mode_t mode = 0644;
-    if (struct stat info{}; stat(path.c_str(), &info) == 0)
-        mode = info.st_mode & 07777;
-    const std::string temporary = path + ".new";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    bool done = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    done = done && fsync(fd) == 0;
-    const int error = errno;
-    if (fd >= 0)
-        close(fd);
-    if (!done || rename(temporary.c_str(), path.c_str()) != 0) {
-        const int why = done ? errno : error;
-        unlink(temporary.c_str());
-        throw std::runtime_error("cannot write " + path + ": " + std::strerror(why));
-    }
+void WriteWhole(const std::string& path, const std::string& text) {
+    MakeParentDirectories(path, 0755);
+    if (std::string why; !ReplaceFile(path, text, 0644, why))
+        throw std::runtime_error("cannot write " + path + ": " + why);
 }
 
 // The text with COMn's lines left out; `dropped` counts them.
@@ -193,33 +194,56 @@ std::string Without(const std::string& text, int number, int& dropped) {
 }
 
 int Pin(int argc, char** argv) {
-    const bool set = std::strcmp(argv[1], "set") == 0;
+    const std::string command = argv[1];
+    const bool set = command == "set";
     if (argc != (set ? 4 : 3))
         return Usage();
     const int number = ComNumberOf(argv[2]);
     if (number < 1 || number > kOffered) {
-        std::fprintf(stderr, "comports: %s: the tools offer COM1 to COM4\n", argv[2]);
+        std::fprintf(stderr, "comports: %s: the tools offer COM1 to COM4\n",
+                     Printable(argv[2]).c_str());
         return 2;
     }
-    const std::string file = PortFilePaths().user;
     const std::string name = "COM" + std::to_string(number);
+    const std::string path = set ? argv[3] : "";
+    if (const std::string why = set ? PortPathProblem(path) : ""; !why.empty()) {
+        std::fprintf(stderr, "comports: %s: %s\n", Printable(path).c_str(), why.c_str());
+        return 2;
+    }
+    if (command == "forget") {
+        std::string byId, why;
+        if (!ForgetAdapter(number, byId, why)) {
+            std::fprintf(stderr, "comports: %s\n", why.c_str());
+            return 1;
+        }
+        if (byId.empty())
+            std::printf("%s is no adapter's automatic number\n", name.c_str());
+        else
+            std::printf("%s forgotten: %s  (%s)\n", name.c_str(), byId.c_str(),
+                        PortFilePaths().records.c_str());
+        return 0;
+    }
+    const std::string file = PortFilePaths().user;
     try {
+        PortLock lock;
+        if (!lock.Held())
+            throw std::runtime_error(file + " not changed: " + lock.Why() + "; try again");
         int dropped = 0;
         std::string text = Without(ReadWhole(file), number, dropped);
         if (set) {
-            const std::string path = argv[3];
-            if (!IsPortPath(path) || path.find('\n') != std::string::npos) {
-                std::fprintf(stderr, "comports: %s: give an absolute path or tcp:HOST:PORT\n",
-                             path.c_str());
-                return 2;
-            }
             if (path.rfind("tcp:", 0) != 0 && access(path.c_str(), F_OK) != 0)
                 std::fprintf(stderr, "comports: note: %s is not there now\n", path.c_str());
             text += name + "=" + path + "\n";
             WriteWhole(file, text);
             std::printf("%s=%s  (%s)\n", name.c_str(), path.c_str(), file.c_str());
         } else if (dropped == 0) {
-            std::printf("%s was not set in %s\n", name.c_str(), file.c_str());
+            const PortChoice choice = CurrentPortMap().Choice(number);
+            std::printf("%s was not set in %s%s\n", name.c_str(), file.c_str(),
+                        choice.source == PortSource::Adapter
+                            ? ("; it is the automatic number of " + choice.byId +
+                               " (comports forget " + name + " frees it)")
+                                  .c_str()
+                            : "");
         } else {
             WriteWhole(file, text);
             std::printf("%s unset  (%s)\n", name.c_str(), file.c_str());
@@ -241,7 +265,7 @@ int main(int argc, char** argv) {
         std::fputs(kHelp, stdout);
         return 0;
     }
-    if (command == "set" || command == "unset")
+    if (command == "set" || command == "unset" || command == "forget")
         return Pin(argc, argv);
     return Usage();
 }

@@ -3,17 +3,23 @@
 #include "Unit1.h"
 #include "platform/core/LineTrace.h"
 #include "platform/serial/FakeDevices.h"
+#include "platform/serial/PortDevices.h"
 #include "testkit/PtyPair.h"
 #include "testkit/ShellTestKit.h"
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -102,6 +108,23 @@ private:
     int saved_;
 };
 
+// A program that is no tool and holds nothing but what it is given as its standard input.
+pid_t Sleeper(const std::string& input) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(input.c_str(), O_RDWR | O_NOCTTY);
+        dup2(fd, 0);
+        execlp("sleep", "sleep", "600", nullptr);
+        _exit(127);
+    }
+    return pid;
+}
+
+void Stop(pid_t pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -147,21 +170,26 @@ TEST_F(Ports, TipsShowTheDeviceAndWhyItCannotBeOpened) {
     EXPECT_EQ(form->RadioButton4->text(), "COM2");
     EXPECT_EQ(form->RadioButton6->text(), "COM4");
 
-    // Held by another program.
-    const pid_t holder = fork();
-    if (holder == 0) {
-        open(later.Path().c_str(), O_RDWR | O_NOCTTY);
-        pause();
-        _exit(0);
-    }
-    const QString held =
-        QString::fromStdString(later.Path() + "\nby-id: usb-Arduino_Uno_7563-if00\nin use");
+    // Held by another program (a shell's "sleep 600 <DEVICE"), which the tip names.
+    const pid_t holder = Sleeper(later.Path());
+    const QString held = QString::fromStdString(later.Path() +
+                                                "\nby-id: usb-Arduino_Uno_7563-if00\nin use by "
+                                                "sleep (PID " +
+                                                std::to_string(holder) + ")");
     bool seen = false;
     for (int i = 0; i < 500 && !seen; ++i) // until the child has opened it
         seen = TipOf(form->RadioButton6) == held || (QTest::qWait(10), false);
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    Stop(holder);
     EXPECT_TRUE(seen);
+
+    // A long path loses its middle, not the window's width.
+    const std::string deep = "/" + std::string(300, 'd') + "/ttyUSB0";
+    setenv("COM4", deep.c_str(), 1);
+    const QString tip = TipOf(form->RadioButton6);
+    EXPECT_LE(tip.indexOf('\n'), 82) << tip.toStdString();
+    EXPECT_TRUE(tip.startsWith("/ddd")) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QString::fromUtf8("d…d"))) << tip.toStdString();
+    EXPECT_TRUE(tip.endsWith("ddd/ttyUSB0\nnot present")) << tip.toStdString();
 }
 
 TEST_F(Ports, TipOfADeviceTheUserMayNotOpenNamesTheGroupToJoin) {
@@ -181,31 +209,22 @@ TEST_F(Ports, TipOfADeviceTheUserMayNotOpenNamesTheGroupToJoin) {
     }
     EXPECT_EQ(tip, QString::fromStdString(device + "\nno permission: join group dialout"));
     EXPECT_EQ(TipOf(form->RadioButton5), QString::fromStdString(device)); // as root: fine
+
+    // Just joined (the group file says so) but still in the login session from before.
+    machine.AddFile("/etc/group",
+                    "root:x:0:\ndialout:x:" + std::to_string(dialout->gr_gid) + ":alice,nobody\n");
+    {
+        AsNobodyOnThisThread nobody;
+        tip = TipOf(form->RadioButton5);
+    }
+    EXPECT_EQ(tip, QString::fromStdString(
+                       device + "\nno permission: you are in group dialout, log out and in again"));
 }
 
 TEST_F(Ports, TraceRecordsTheLineAndWhyAnOpenFailed) {
     const std::string trace = machine.Path("/trace.log");
     machine.AddFile("/trace.log", "an earlier run\n");
-    {
-        std::string program = "mountconsole", option = "--trace", platform = "-platform";
-        std::string unopenable = "--trace=/nonexistent/dir/trace.log", qt = "offscreen";
-        char* argv[] = {program.data(), option.data(), nullptr, nullptr};
-        int argc = 2;
-        EXPECT_FALSE(TakeTraceOption(argc, argv)); // no file name
-        CaughtStderr err;
-        char* failing[] = {program.data(), unopenable.data(), nullptr};
-        argc = 2;
-        EXPECT_TRUE(TakeTraceOption(argc, failing)); // a warning, not a failure
-        EXPECT_NE(err.Text().find("no trace: cannot open /nonexistent/dir/trace.log"),
-                  std::string::npos);
-        std::string path = trace;
-        char* given[] = {program.data(), platform.data(), qt.data(),
-                         option.data(),  path.data(),     nullptr};
-        argc = 5;
-        ASSERT_TRUE(TakeTraceOption(argc, given));
-        ASSERT_EQ(argc, 3); // the rest is left for the windowing library
-        EXPECT_EQ(std::string(given[1]) + " " + given[2], "-platform offscreen");
-    }
+    ASSERT_TRUE(StartTrace(trace));
     ASSERT_TRUE(TraceOn());
 
     machine.WriteUserPorts("COM3=/nonexistent/ttyUSB3\n");
@@ -252,4 +271,102 @@ TEST_F(Ports, TraceRecordsTheLineAndWhyAnOpenFailed) {
             seen.push_back(text);
     }
     EXPECT_EQ(seen, expected);
+}
+
+TEST_F(Ports, StartRefusesALineAnotherProgramHoldsAndTheBoxSaysWhy) {
+    PtyPair other;
+    setenv("COM2", other.Path().c_str(), 1);
+    QTest::mouseClick(form->RadioButton4, Qt::LeftButton);
+    // The real error box, read and closed as the user would.
+    InstallErrorReport();
+    QString text, detail;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            detail = box->informativeText();
+            box->accept();
+        }
+    });
+    closer.start(10);
+
+    struct Row {
+        const char* name;
+        std::function<pid_t()> hold; // the holder, once it holds
+    };
+    const Row rows[] = {
+        {"a program of the same user with the line open",
+         [&] {
+             const pid_t pid = Sleeper(other.Path());
+             for (int i = 0; i < 500 && DeviceHolder(other.Path()).empty(); ++i)
+                 QTest::qWait(10);
+             return pid;
+         }},
+        {"a uucp lock file naming a live program, of another user where the test may",
+         [&] {
+             const pid_t pid = fork();
+             if (pid == 0) {
+                 if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                     _exit(126);
+                 execlp("sleep", "sleep", "600", nullptr);
+                 _exit(127);
+             }
+             for (int i = 0;
+                  i < 500 && ReadFileText("/proc/" + std::to_string(pid) + "/comm") != "sleep\n";
+                  ++i)
+                 QTest::qWait(10);
+             char line[16];
+             std::snprintf(line, sizeof line, "%10d\n", pid);
+             std::filesystem::create_directories(machine.Path("/run/lock"));
+             machine.AddFile(UucpLockFile(other.Path()).substr(machine.Root().size()), line);
+             return pid;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const pid_t holder = row.hold();
+        const bool another =
+            std::string(row.name).find("another") != std::string::npos && geteuid() == 0;
+        text.clear();
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        EXPECT_FALSE(form->Comm1.IsOpen());
+        EXPECT_EQ(text, "オープンエラー ErrorCode = -1.");
+        EXPECT_EQ(detail.toStdString(), "COM2: " + other.Path() + "\nin use by sleep (PID " +
+                                            std::to_string(holder) +
+                                            (another ? ", user nobody)" : ")"));
+        Stop(holder);
+    }
+    // The lock file now names a program that is gone: left behind, it holds nothing.
+    Start();
+    form->Edit1->setText("#:GR#");
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    EXPECT_EQ(other.Receive(5, 5s), "#:GR#");
+}
+
+TEST_F(Ports, ABrokenPortsFileOrAHeldLockNeitherHangsNorFloodsTheWindow) {
+    PtyPair adapter;
+    machine.AddBuiltIn(0, 4); // COM1, though the variable COM1 comes first
+    machine.Plug(kFtdi, adapter.Path());
+    std::filesystem::create_directories(machine.Path("/config/qira-tools"));
+    ASSERT_EQ(mkfifo(machine.UserPortsFile().c_str(), 0600), 0);
+    std::filesystem::create_directories(machine.Path("/etc/qira-tools"));
+    std::filesystem::create_symlink("/dev/zero", machine.Path("/etc/qira-tools/ports"));
+    HeldPortLock other;
+    ASSERT_TRUE(other.Held());
+
+    CaughtStderr err;
+    EXPECT_EQ(TipOf(form->RadioButton4),
+              QString::fromStdString(adapter.Path() + "\nby-id: " + kFtdi)); // COM2
+    QTest::mouseClick(form->RadioButton4, Qt::LeftButton);
+    Start();
+    form->Edit1->setText("#:GR#");
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    EXPECT_EQ(adapter.Receive(5, 5s), "#:GR#");
+    std::vector<std::string> said = Lines(err.Text());
+    std::erase_if(said, [](const std::string& line) {
+        return line.rfind(program_invocation_short_name + std::string(":"), 0) != 0; // Qt's own
+    });
+    // Each said once: the FIFO, the link to a device, the numbers not recorded.
+    EXPECT_EQ(said.size(), 3u) << err.Text();
+    EXPECT_EQ(ReadFileText(machine.RecordsFile()), "");
 }

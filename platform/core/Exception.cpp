@@ -9,6 +9,7 @@ namespace {
 
 std::mutex reportMutex;
 ExceptionReport installedReport;
+thread_local std::string reportDetail;
 
 ExceptionReport CurrentReport() {
     std::lock_guard lock(reportMutex);
@@ -32,7 +33,21 @@ void HandleException(const std::string& message) {
 }
 
 void HandleException(const std::exception& error) {
+    const auto* own = dynamic_cast<const Exception*>(&error);
+    ReportDetailScope detail(own != nullptr ? own->Detail() : std::string());
     HandleException(std::string(error.what()));
+}
+
+const std::string& ReportDetail() {
+    return reportDetail;
+}
+
+ReportDetailScope::ReportDetailScope(std::string detail) : saved_(std::move(reportDetail)) {
+    reportDetail = std::move(detail);
+}
+
+ReportDetailScope::~ReportDetailScope() {
+    reportDetail = std::move(saved_);
 }
 
 bool Guarded(const std::function<void()>& handler) {

@@ -7,15 +7,19 @@
 #include <functional>
 #include <string>
 
-// An error with a message text (UTF-8) for the user.
+// An error with a message text (UTF-8) for the user and, where there is more to say (which
+// device, and why), a detail shown beneath the message.
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message) : message_(std::move(message)) {}
+    explicit Exception(std::string message, std::string detail = {})
+        : message_(std::move(message)), detail_(std::move(detail)) {}
     const std::string& Message() const { return message_; }
+    const std::string& Detail() const { return detail_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
 private:
     std::string message_;
+    std::string detail_;
 };
 
 using ExceptionReport = std::function<void(const std::string& message)>;
@@ -27,6 +31,21 @@ void SetExceptionReport(ExceptionReport report);
 // when the report is done (for an error box: when the user has closed it).
 void HandleException(const std::exception& error);
 void HandleException(const std::string& message);
+
+// The detail of the error being reported on this thread, for the report to show beneath the
+// message; "" when it has none. A report handed to another thread takes it along with a
+// ReportDetailScope there.
+const std::string& ReportDetail();
+class ReportDetailScope {
+public:
+    explicit ReportDetailScope(std::string detail);
+    ~ReportDetailScope();
+    ReportDetailScope(const ReportDetailScope&) = delete;
+    ReportDetailScope& operator=(const ReportDetailScope&) = delete;
+
+private:
+    std::string saved_;
+};
 
 // Runs a handler and reports what it throws instead of letting it escape into a framework or a
 // thread that cannot handle it. Returns false when something was reported.

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -123,39 +122,6 @@ void StopTrace() {
     t.file = nullptr;
     t.owned = false;
     t.devices.clear();
-}
-
-bool TakeTraceOption(int& argc, char** argv) {
-    std::string path;
-    bool given = false;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--trace") {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-                std::fprintf(stderr, "%s: --trace needs a file name (- for standard error)\n",
-                             program_invocation_short_name);
-                return false;
-            }
-            path = argv[++i];
-            given = true;
-        } else if (argument.rfind("--trace=", 0) == 0 && argument.size() > 8) {
-            path = argument.substr(8);
-            given = true;
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
-    argc = kept;
-    argv[argc] = nullptr;
-    if (!given) {
-        const char* variable = std::getenv("QIRA_TRACE");
-        if (variable == nullptr || *variable == '\0')
-            return true;
-        path = variable;
-    }
-    StartTrace(path);
-    return true;
 }
 
 void TraceOpened(std::string_view port, std::string_view device) {

@@ -36,11 +36,6 @@ bool StartTrace(const std::string& path);
 // Ends the trace and closes its file.
 void StopTrace();
 
-// Takes "--trace FILE" or "--trace=FILE" out of the command line and starts that trace, or the
-// one QIRA_TRACE names when the option is not given. Returns false, after saying why on standard
-// error, when --trace has no file name.
-bool TakeTraceOption(int& argc, char** argv);
-
 // Port is the COM name ("COM2"); device the device it stands for.
 void TraceOpened(std::string_view port, std::string_view device);
 void TraceOpenFailed(std::string_view port, std::string_view device, std::string_view reason);

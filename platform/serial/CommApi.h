@@ -9,7 +9,9 @@
 // as an unplug. The name lookup and the connect together give up after 3 s (kTcpConnectLimitMs):
 // plenty for a server on the local network, and START waits for it. Nothing else can be opened.
 // When an open fails, the device and the reason go to standard error and to the trace
-// (LineTrace.h); the caller sees only the error code.
+// (LineTrace.h), and OpenFailureDetail gives them to the caller for its error box. A device that
+// another process holds open (the far end of a pseudo-terminal aside) or that a live uucp lock
+// file names is in use, as a COM port held elsewhere is: the open fails.
 //
 // Opening is exclusive, for root too: TIOCEXCL alone does not stop root, so a non-blocking flock()
 // is taken as well; a second open of the same device fails with INVALID_HANDLE_VALUE.
@@ -37,6 +39,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -223,6 +226,10 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, void* security, D
                    DWORD flagsAndAttributes, HANDLE templateFile);
 // Releases a port or an event.
 BOOL CloseHandle(HANDLE object);
+// The COM name, the device and why the calling thread's last failed CreateFileA failed, as
+// "COM3: /dev/ttyUSB0\nin use by cat (PID 4242)"; "" after one that did not fail for want of the
+// device (or before any).
+std::string OpenFailureDetail();
 
 DWORD GetLastError();
 void SetLastError(DWORD error);

@@ -43,10 +43,16 @@ int OpenTty(const std::string& path) {
     }
     // TIOCEXCL keeps other users out but not root, and only from the moment it is set; the
     // flock closes both gaps between programs that take it (ours, and most terminal programs).
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
-        int saved = errno == EWOULDBLOCK ? EBUSY : errno;
+    // A program that took neither but has the line open, or announced it with a uucp lock file,
+    // would take our replies: that is in use too, as on a COM port.
+    int refused = 0;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0)
+        refused = errno == EWOULDBLOCK ? EBUSY : errno;
+    else if (!DeviceHolder(DeviceBehind(path)).empty())
+        refused = EBUSY;
+    if (refused != 0) {
         close(fd);
-        errno = saved;
+        errno = refused;
         return -1;
     }
     termios t{};
@@ -60,8 +66,8 @@ int OpenTty(const std::string& path) {
     return fd;
 }
 
-// The box says only "オープンエラー ErrorCode = -1."; which device it was and why go to standard
-// error and to the trace.
+thread_local std::string lastOpenFailure;
+
 // Why a serial server could not be reached, in the words of ConnectTcp's errno.
 std::string TcpFailureText(int error) {
     switch (error) {
@@ -77,15 +83,20 @@ std::string TcpFailureText(int error) {
     }
 }
 
+// Which device it was and why: on standard error, in the trace and, through OpenFailureDetail,
+// in the error box.
 void ReportOpenFailure(const char* name, const std::string& device, const std::string& reason) {
-    std::fprintf(stderr, "%s: %s: %s%s%s\n", program_invocation_short_name, name, device.c_str(),
+    const std::string shown = Printable(device);
+    std::fprintf(stderr, "%s: %s: %s%s%s\n", program_invocation_short_name, name, shown.c_str(),
                  device.empty() ? "" : ": ", reason.c_str());
     TraceOpenFailed(name, device, reason);
+    lastOpenFailure = std::string(name) + ": " + (device.empty() ? "" : shown + "\n") + reason;
 }
 
 } // namespace
 
 std::shared_ptr<Port> OpenDevice(const char* name) {
+    lastOpenFailure.clear();
     int number = name != nullptr ? ComNumber(name) : 0;
     if (number == 0) {
         Fail(ERROR_FILE_NOT_FOUND);
@@ -135,6 +146,10 @@ std::shared_ptr<Port> OpenDevice(const char* name) {
 } // namespace commapi
 
 using namespace commapi;
+
+std::string OpenFailureDetail() {
+    return lastOpenFailure;
+}
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, void*, DWORD disposition, DWORD,
                    HANDLE) {

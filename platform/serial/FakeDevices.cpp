@@ -1,5 +1,10 @@
 #include "FakeDevices.h"
 
+#include "PortDevices.h"
+
+#include <csignal>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,4 +107,29 @@ std::string FakeDevices::ReadUserPorts() const {
 
 std::string FakeDevices::RecordsFile() const {
     return root_ + "/state/qira-tools/com-numbers";
+}
+
+HeldPortLock::HeldPortLock() {
+    int ready[2];
+    if (pipe(ready) != 0)
+        return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        PortLock lock(0);
+        const char held = lock.Held() ? 'y' : 'n';
+        [[maybe_unused]] ssize_t n = write(ready[1], &held, 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char held = 'n';
+    held_ = pid_ > 0 && read(ready[0], &held, 1) == 1 && held == 'y';
+    close(ready[0]);
+}
+
+HeldPortLock::~HeldPortLock() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
 }

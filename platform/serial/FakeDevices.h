@@ -38,5 +38,20 @@ private:
     std::map<std::string, std::optional<std::string>> saved_; // variables to put back
 };
 
+// Another program holding the lock on the adapter numbers and the ports file (PortLock), until
+// this object goes.
+class HeldPortLock {
+public:
+    HeldPortLock();
+    ~HeldPortLock();
+    HeldPortLock(const HeldPortLock&) = delete;
+    HeldPortLock& operator=(const HeldPortLock&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    int pid_ = -1;
+    bool held_ = false;
+};
+
 // A file's whole text, or "" when it cannot be read.
 std::string ReadFileText(const std::string& path);

@@ -12,40 +12,50 @@ namespace {
 const std::string kFtdi = "usb-FTDI_FT232R_USB_UART_A1-if00-port0";
 const std::string kAcm = "usb-Arduino_Uno_7563-if00";
 
+// The records without the times they carry.
+std::string Numbers(const std::string& records) {
+    std::string numbers;
+    for (std::size_t start = 0, end; start < records.size(); start = end + 1) {
+        end = records.find('\n', start);
+        const std::string line = records.substr(start, end - start);
+        numbers += line.substr(0, line.find(' ')) + "\n";
+    }
+    return numbers;
+}
+
 } // namespace
 
 TEST(PortDevices, BuiltInsWithAUartFirstThenAdaptersThatKeepTheirNumbers) {
     FakeDevices machine;
-    machine.AddBuiltIn(0, 4);  // 16550A
-    machine.AddBuiltIn(1, 0);  // a legacy port with nothing behind it
-    machine.AddBuiltIn(10, 4); // ordered by number, not by name
+    machine.AddBuiltIn(0, 0);  // a legacy port with nothing behind it
+    machine.AddBuiltIn(10, 4); // 16550A; ordered by number, not by name
     machine.AddBuiltIn(2, 4);
     PtyPair ftdi, acm;
     machine.Plug(kFtdi, ftdi.Path());
     const std::string ftdiLink = machine.Path("/dev/serial/by-id/" + kFtdi);
     const std::string acmLink = machine.Path("/dev/serial/by-id/" + kAcm);
 
-    EXPECT_EQ(FindComPort(1).path, machine.Path("/dev/ttyS0"));
-    EXPECT_EQ(FindComPort(2).path, machine.Path("/dev/ttyS2"));
-    EXPECT_EQ(FindComPort(3).path, machine.Path("/dev/ttyS10"));
-    const PortChoice first = FindComPort(4);
+    EXPECT_EQ(FindComPort(1).path, machine.Path("/dev/ttyS2"));
+    EXPECT_EQ(FindComPort(2).path, machine.Path("/dev/ttyS10"));
+    const PortChoice first = FindComPort(3);
     EXPECT_EQ(first.path, ftdiLink);
     EXPECT_EQ(first.byId, kFtdi);
     EXPECT_EQ(CheckDevice(first.path).device, ftdi.Path());
-    EXPECT_EQ(ReadFileText(machine.RecordsFile()), "COM4=" + kFtdi + "\n");
+    EXPECT_EQ(Numbers(ReadFileText(machine.RecordsFile())), "COM3=" + kFtdi + "\n");
 
-    // Unplugged, it keeps COM4; another adapter takes the next free number.
+    // Unplugged, it keeps COM3; another adapter takes the next free number.
     machine.Unplug(kFtdi);
     machine.Plug(kAcm, acm.Path());
-    EXPECT_EQ(FindComPort(4).path, ftdiLink);
+    EXPECT_EQ(FindComPort(3).path, ftdiLink);
     EXPECT_EQ(CheckDevice(ftdiLink).state, DeviceState::Missing);
-    EXPECT_EQ(FindComPort(5).path, acmLink);
+    EXPECT_EQ(FindComPort(4).path, acmLink);
 
     // Back again, in the other socket's order: the same numbers.
     machine.Plug(kFtdi, ftdi.Path());
-    EXPECT_EQ(FindComPort(4).path, ftdiLink);
-    EXPECT_EQ(FindComPort(5).path, acmLink);
-    EXPECT_EQ(ReadFileText(machine.RecordsFile()), "COM4=" + kFtdi + "\nCOM5=" + kAcm + "\n");
+    EXPECT_EQ(FindComPort(3).path, ftdiLink);
+    EXPECT_EQ(FindComPort(4).path, acmLink);
+    EXPECT_EQ(Numbers(ReadFileText(machine.RecordsFile())),
+              "COM3=" + kFtdi + "\nCOM4=" + kAcm + "\n");
     EXPECT_EQ(CheckDevice(ftdiLink).state, DeviceState::Ready);
 }
 

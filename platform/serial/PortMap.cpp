@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <ctime>
 #include <set>
 #include <sstream>
 
 namespace {
+
+constexpr int kWarningsPerFile = 5;   // then one line counts the rest
+constexpr long long kSeenStep = 3600; // last-seen times are brought up to date at most hourly
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string Trimmed(const std::string& text) {
     const char* blanks = " \t\r";
@@ -15,49 +21,90 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+struct Line {
+    std::string value;
+    int lineNumber = 0;
+};
+
 // The "COMn=VALUE" lines of a file, first one for a number standing; what is skipped is warned
-// about. `valid` says whether a value is acceptable and, when not, why.
+// about, up to a few warnings per file. `valid` says whether a value is acceptable and, when not,
+// why. `offeredOnly` warns about lines for numbers the tools do not offer.
 template <typename Valid>
-std::map<int, std::string> ReadLines(const std::string& text, const std::string& fileName,
-                                     Valid valid, std::vector<std::string>& warnings) {
-    std::map<int, std::string> lines;
-    std::map<int, int> lineOf;
-    std::istringstream in(text);
+std::map<int, Line> ReadLines(const std::string& text, const std::string& fileName, Valid valid,
+                              bool offeredOnly, std::vector<std::string>& warnings) {
+    std::map<int, Line> lines;
+    int said = 0, unsaid = 0;
+    auto warn = [&](std::string warning) {
+        if (said < kWarningsPerFile) {
+            ++said;
+            warnings.push_back(std::move(warning));
+        } else {
+            ++unsaid;
+        }
+    };
+    std::istringstream in(text.rfind(kByteOrderMark, 0) == 0 ? text.substr(3) : text);
     std::string raw;
     for (int lineNumber = 1; std::getline(in, raw); ++lineNumber) {
         const std::string line = Trimmed(raw);
         if (line.empty() || line[0] == '#')
             continue;
-        const std::string where = fileName + ":" + std::to_string(lineNumber) + ": skipped: ";
+        const std::string where = fileName + ":" + std::to_string(lineNumber) + ": ";
         const auto equals = line.find('=');
         const int number =
             equals == std::string::npos ? 0 : ComNumberOf(Trimmed(line.substr(0, equals)));
         if (number == 0) {
-            warnings.push_back(where + "expected COMn=PATH");
+            warn(where + "skipped: expected COMn=PATH");
             continue;
         }
         const std::string value = Trimmed(line.substr(equals + 1));
         if (std::string why = valid(value); !why.empty()) {
-            warnings.push_back(where + why);
+            warn(where + "skipped: " + why);
             continue;
         }
-        if (lineOf.count(number) != 0) {
-            warnings.push_back(where + "COM" + std::to_string(number) +
-                               " is already given on line " + std::to_string(lineOf[number]));
+        if (auto it = lines.find(number); it != lines.end()) {
+            warn(where + "skipped: COM" + std::to_string(number) + " is already given on line " +
+                 std::to_string(it->second.lineNumber));
             continue;
         }
-        lines[number] = value;
-        lineOf[number] = lineNumber;
+        if (offeredOnly && number > kOfferedPorts)
+            warn(where + "COM" + std::to_string(number) + ": the tools offer COM1 to COM4");
+        lines[number] = {value, lineNumber};
     }
+    if (unsaid > 0)
+        warnings.push_back(fileName + ": and " + std::to_string(unsaid) + " more lines skipped");
     return lines;
 }
 
-std::string CheckPath(const std::string& value) {
-    return IsPortPath(value) ? "" : "the path must be absolute or tcp:HOST:PORT";
+std::string CheckById(const std::string& value) {
+    const std::string name = value.substr(0, value.find(' '));
+    return name.empty() || name.find('/') != std::string::npos ? "expected a by-id name" : "";
 }
 
-std::string CheckById(const std::string& value) {
-    return value.empty() || value.find('/') != std::string::npos ? "expected a by-id name" : "";
+struct Record {
+    std::string byId;
+    long long seen = 0; // 0: not known
+};
+
+Record RecordOf(const std::string& value) {
+    Record record;
+    const auto blank = value.find(' ');
+    record.byId = value.substr(0, blank);
+    if (blank != std::string::npos) {
+        std::istringstream(value.substr(blank + 1)) >> record.seen;
+        record.seen = std::max(record.seen, 0LL);
+    }
+    return record;
+}
+
+std::string Day(long long seconds) {
+    if (seconds <= 0)
+        return "an unknown day";
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    char text[16] = "";
+    if (localtime_r(&time, &local) != nullptr)
+        std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
 }
 
 } // namespace
@@ -79,8 +126,72 @@ int ComNumberOf(const std::string& text) {
     return number <= 255 ? number : 0;
 }
 
+std::string PortPathProblem(const std::string& path) {
+    for (const char c : path)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return "the path holds a control character";
+    if (path.rfind("tcp:", 0) == 0) {
+        const std::string address = path.substr(4);
+        const auto colon = address.rfind(':');
+        if (colon == std::string::npos || colon == 0)
+            return "expected tcp:HOST:PORT";
+        const std::string port = address.substr(colon + 1);
+        if (port.empty() || port.size() > 5 ||
+            port.find_first_not_of("0123456789") != std::string::npos || std::stoi(port) < 1 ||
+            std::stoi(port) > 65535)
+            return "the TCP port must be a number from 1 to 65535";
+        return "";
+    }
+    if (path.size() < 2 || path[0] != '/')
+        return "the path must be absolute or tcp:HOST:PORT";
+    if (path.size() >= PATH_MAX)
+        return "the path is longer than " + std::to_string(PATH_MAX - 1) + " bytes";
+    return "";
+}
+
 bool IsPortPath(const std::string& path) {
-    return (path.size() > 1 && path[0] == '/') || (path.rfind("tcp:", 0) == 0 && path.size() > 4);
+    return PortPathProblem(path).empty();
+}
+
+std::string WithoutRecord(const std::string& records, int number, std::string& byId) {
+    std::istringstream in(records);
+    std::string kept, line;
+    byId.clear();
+    while (std::getline(in, line)) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos && ComNumberOf(Trimmed(line.substr(0, equals))) == number) {
+            byId = RecordOf(Trimmed(line.substr(equals + 1))).byId;
+            continue;
+        }
+        kept += line + "\n";
+    }
+    return kept;
+}
+
+std::string Printable(const std::string& text, std::size_t limit) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            shown += "\\x";
+            shown += hex[byte >> 4];
+            shown += hex[byte & 0xF];
+        } else {
+            shown += c;
+        }
+    }
+    if (shown.size() <= limit || limit < 8)
+        return shown;
+    // Cut at character boundaries: a UTF-8 continuation byte never starts a part.
+    auto boundary = [&](std::size_t at) {
+        while (at < shown.size() && (static_cast<unsigned char>(shown[at]) & 0xC0) == 0x80)
+            ++at;
+        return at;
+    };
+    const std::size_t head = boundary((limit - 3) / 2);
+    const std::size_t tail = boundary(shown.size() - (limit - 3) / 2);
+    return shown.substr(0, head) + "…" + shown.substr(tail);
 }
 
 PortChoice PortMap::Choice(int number) const {
@@ -93,63 +204,116 @@ PortChoice PortMap::Choice(int number) const {
 
 PortMap MapPorts(const PortInputs& in) {
     PortMap map;
-    const auto user = ReadLines(in.userFile, in.userFileName, CheckPath, map.warnings);
-    const auto system = ReadLines(in.systemFile, in.systemFileName, CheckPath, map.warnings);
-    auto records = ReadLines(in.records, in.recordsName, CheckById, map.warnings);
+    const auto user = ReadLines(in.userFile, in.userFileName, PortPathProblem, true, map.warnings);
+    const auto system =
+        ReadLines(in.systemFile, in.systemFileName, PortPathProblem, true, map.warnings);
+    const auto recordLines = ReadLines(in.records, in.recordsName, CheckById, false, map.warnings);
 
     const std::string byIdPrefix = in.byIdDirectory + "/";
     auto linkOf = [&](const std::string& byId) { return byIdPrefix + byId; };
 
-    // Numbers a newly seen adapter must not take, and paths that already have a number.
-    std::set<int> taken;
+    // Numbers held by something other than a record, with what holds them; paths that already
+    // have a number.
+    std::map<int, std::string> fixed;
     std::set<std::string> pinnedPaths;
-    for (const auto* file : {&user, &system})
-        for (const auto& [number, path] : *file) {
-            taken.insert(number);
-            pinnedPaths.insert(path);
+    for (const auto* file : {&system, &user})
+        for (const auto& [number, line] : *file) {
+            fixed[number] = line.value;
+            pinnedPaths.insert(line.value);
         }
-
     std::map<int, PortChoice> automatic;
     for (std::size_t i = 0; i < in.builtIn.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         automatic[number] = {in.builtIn[i], PortSource::BuiltIn, "", ""};
-        taken.insert(number);
+        fixed[number] = in.builtIn[i];
     }
-    // A record whose number a built-in port holds now stays, but does not reach its adapter.
+
+    std::map<int, Record> records;
     std::set<std::string> recorded;
-    for (auto it = records.begin(); it != records.end();) {
-        const auto& [number, byId] = *it;
-        if (!recorded.insert(byId).second) {
-            map.warnings.push_back(in.recordsName + ": skipped: " + byId + " has two numbers");
-            it = records.erase(it);
+    for (const auto& [number, line] : recordLines) {
+        Record record = RecordOf(line.value);
+        if (!recorded.insert(record.byId).second) {
+            map.warnings.push_back(in.recordsName + ": skipped: " + record.byId +
+                                   " has two numbers");
+            map.recordsChanged = true;
             continue;
         }
-        if (automatic.count(number) == 0)
-            automatic[number] = {linkOf(byId), PortSource::Adapter, byId, ""};
-        taken.insert(number);
-        ++it;
+        records[number] = record;
     }
+    std::set<std::string> present;
+    for (const auto& adapter : in.adapters)
+        present.insert(adapter.byId);
+    auto pinned = [&](const PortAdapter& adapter) {
+        return pinnedPaths.count(linkOf(adapter.byId)) != 0 ||
+               pinnedPaths.count(adapter.device) != 0;
+    };
+    // The number an adapter gets now: the lowest free one; past COM4 and `takeOver`, the number
+    // of the adapter absent longest, when one holds a number up to COM4.
+    auto numberFor = [&](const std::string& byId, bool takeOver) {
+        int number = 1;
+        while (fixed.count(number) != 0 || records.count(number) != 0)
+            ++number;
+        if (number <= kOfferedPorts || !takeOver)
+            return number;
+        int oldest = 0;
+        for (int n = 1; n <= kOfferedPorts; ++n) {
+            auto it = records.find(n);
+            if (it != records.end() && fixed.count(n) == 0 && present.count(it->second.byId) == 0 &&
+                (oldest == 0 || it->second.seen < records[oldest].seen))
+                oldest = n;
+        }
+        if (oldest == 0)
+            return number <= 255 ? number : 0;
+        map.notes.push_back("COM" + std::to_string(oldest) + ": " + byId + " takes the number of " +
+                            records[oldest].byId + ", unplugged longest (last seen " +
+                            Day(records[oldest].seen) + ")");
+        records.erase(oldest);
+        return oldest;
+    };
 
     std::vector<PortAdapter> adapters = in.adapters;
     std::sort(adapters.begin(), adapters.end(),
               [](const PortAdapter& a, const PortAdapter& b) { return a.byId < b.byId; });
     for (const auto& adapter : adapters) {
-        if (recorded.count(adapter.byId) != 0 || pinnedPaths.count(linkOf(adapter.byId)) != 0 ||
-            pinnedPaths.count(adapter.device) != 0)
+        if (pinned(adapter))
             continue;
-        int number = 1;
-        while (taken.count(number) != 0)
-            ++number;
-        if (number > 255)
-            break;
-        taken.insert(number);
-        records[number] = adapter.byId;
-        recorded.insert(adapter.byId);
-        automatic[number] = {linkOf(adapter.byId), PortSource::Adapter, adapter.byId, ""};
+        auto held = std::find_if(records.begin(), records.end(),
+                                 [&](const auto& r) { return r.second.byId == adapter.byId; });
+        int number = 0;
+        if (held != records.end()) {
+            const int old = held->first;
+            const Record record = held->second;
+            records.erase(held);
+            const int free = numberFor(adapter.byId, false);
+            if (fixed.count(old) == 0 && (old <= kOfferedPorts || free > kOfferedPorts)) {
+                records[old] = record;
+                if (in.now > 0 && in.now - record.seen >= kSeenStep) {
+                    records[old].seen = in.now;
+                    map.recordsChanged = true;
+                }
+                continue;
+            }
+            number = fixed.count(old) != 0 ? numberFor(adapter.byId, true) : free;
+            map.notes.push_back(
+                adapter.byId + " moved from COM" + std::to_string(old) + " to " +
+                (number != 0 ? "COM" + std::to_string(number) : "no number") + ": COM" +
+                std::to_string(old) + " is " +
+                (fixed.count(old) != 0 ? fixed[old] + " now" : "beyond what the tools offer"));
+        } else {
+            number = numberFor(adapter.byId, true);
+        }
         map.recordsChanged = true;
+        if (number != 0)
+            records[number] = {adapter.byId, in.now};
     }
-    for (const auto& [number, byId] : records)
-        map.records += "COM" + std::to_string(number) + "=" + byId + "\n";
+    for (const auto& [number, record] : records) {
+        map.records += "COM" + std::to_string(number) + "=" + record.byId;
+        if (record.seen > 0)
+            map.records += " " + std::to_string(record.seen);
+        map.records += "\n";
+        if (automatic.count(number) == 0)
+            automatic[number] = {linkOf(record.byId), PortSource::Adapter, record.byId, ""};
+    }
 
     // What a pinned path is, when it is an adapter.
     auto byIdOf = [&](const std::string& path) -> std::string {
@@ -166,10 +330,10 @@ PortMap MapPorts(const PortInputs& in) {
     };
     for (const auto& [number, value] : in.environment)
         pin(number, value, PortSource::Environment);
-    for (const auto& [number, path] : user)
-        pin(number, path, PortSource::UserFile);
-    for (const auto& [number, path] : system)
-        pin(number, path, PortSource::SystemFile);
+    for (const auto& [number, line] : user)
+        pin(number, line.value, PortSource::UserFile);
+    for (const auto& [number, line] : system)
+        pin(number, line.value, PortSource::SystemFile);
     for (const auto& [number, choice] : automatic)
         if (map.choices.count(number) == 0)
             map.choices[number] = choice;

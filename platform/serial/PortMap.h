@@ -10,8 +10,19 @@
 //      known by its /dev/serial/by-id name, keeps the number recorded for it; an adapter seen for
 //      the first time gets the lowest number that no built-in port, record or ports-file line
 //      holds, and that number is recorded. A record stays while its adapter is unplugged.
-// Ports-file lines: "COMn=PATH", blanks and lines starting with "#" ignored; PATH is absolute or
-// tcp:HOST:PORT. A line that is not one of these is skipped with a warning, never fatal.
+//      Numbers stay within reach of the tools (COM1 to COM4):
+//      - an adapter present whose number a built-in port or a ports-file line has taken since
+//        moves to the lowest free number (a note says so);
+//      - when no number up to COM4 is free but some are held by records of adapters that are
+//        absent, a newcomer takes the number of the one absent longest (a note says so).
+//      Records carry when their adapter was last seen, brought up to date at most hourly so
+//      that looking is not writing.
+// Ports-file lines: "COMn=PATH", blanks and lines starting with "#" ignored, a UTF-8 byte-order
+// mark at the start skipped; PATH is an absolute path shorter than PATH_MAX without control
+// characters, or tcp:HOST:PORT with a port from 1 to 65535. A line that is not one of these is
+// skipped with a warning, never fatal; a line for COM5 and up is kept and warned about, since the
+// tools offer COM1 to COM4. At most a few warnings per file, then one that counts the rest.
+// Records: "COMn=BY-ID" or "COMn=BY-ID SECONDS", the time last seen.
 #pragma once
 
 #include <map>
@@ -36,6 +47,7 @@ struct PortInputs {
     std::vector<std::string> builtIn;  // built-in ports with a UART, in order
     std::vector<PortAdapter> adapters; // adapters present that have a by-id name
     std::vector<std::string> unnamed;  // USB/ACM devices present without a by-id name
+    long long now = 0;                 // seconds since the epoch; 0 keeps times as they are
 };
 
 enum class PortSource { None, Environment, UserFile, SystemFile, BuiltIn, Adapter };
@@ -52,6 +64,7 @@ struct PortMap {
     std::string records;               // the records, with adapters seen for the first time
     bool recordsChanged = false;
     std::vector<std::string> warnings;   // one per skipped line: "FILE:LINE: why"
+    std::vector<std::string> notes;      // numbers that moved or were taken over, and why
     std::vector<std::string> unnumbered; // devices present that no COM number reaches
 
     PortChoice Choice(int number) const;
@@ -62,5 +75,16 @@ PortMap MapPorts(const PortInputs& inputs);
 // "COM3" (any letter case) -> 3; 0 when the text is not a COM name from COM1 to COM255.
 int ComNumberOf(const std::string& text);
 
-// Whether a ports-file value can be opened from anywhere: an absolute path or tcp:HOST:PORT.
+// Why a ports-file value cannot be opened from anywhere; "" when it is an absolute path or
+// tcp:HOST:PORT as described at the top.
+std::string PortPathProblem(const std::string& path);
 bool IsPortPath(const std::string& path);
+
+// The records without the one for COM<number>; `byId` is the adapter it named, "" when none.
+std::string WithoutRecord(const std::string& records, int number, std::string& byId);
+
+// A text for a message: control characters written \xHH, at most `limit` characters kept, the
+// middle given up for "…" when it is longer.
+std::string Printable(const std::string& text, std::size_t limit = 200);
+
+constexpr int kOfferedPorts = 4; // the tools offer COM1 to COM4

@@ -1,6 +1,7 @@
 // The COM numbering rules, one row per case: what is given, and what each COM number opens.
 #include "PortMap.h"
 
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,7 +47,16 @@ struct Row {
     std::string expected;                // Shown()
     std::vector<std::string> warnings{}; // in order
     std::string records{};               // records afterwards, when they change
+    std::vector<std::string> notes{};
 };
+
+std::string LocalDay(std::time_t seconds) {
+    std::tm local{};
+    char text[16];
+    localtime_r(&seconds, &local);
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
 
 } // namespace
 
@@ -101,15 +111,67 @@ TEST(PortMap, ResolvesByTheRulesInOrder) {
           "user:7: skipped: the path must be absolute or tcp:HOST:PORT",
           "user:8: skipped: expected COMn=PATH", "system:1: skipped: expected COMn=PATH",
           "records:1: skipped: expected a by-id name"}},
-        {"a record a built-in port now holds does not reach its adapter",
+        {"an adapter whose number a built-in port took moves to the lowest free number",
          Given({}, "", "", "COM1=" + kFtdi + "\n", {"/dev/ttyS0"}, {kFtdiOn0}),
-         "COM1=/dev/ttyS0 (built-in)\nCOM2=none (none)\nCOM3=none (none)\nCOM4=none (none)\n"},
+         "COM1=/dev/ttyS0 (built-in)\nCOM2=" + ftdi +
+             " (adapter)\nCOM3=none (none)\nCOM4=none (none)\n",
+         {},
+         "COM2=" + kFtdi + "\n",
+         {kFtdi + " moved from COM1 to COM2: COM1 is /dev/ttyS0 now"}},
+        {"so does one whose number a ports-file line took; an absent one keeps its record",
+         Given({}, "COM1=/dev/ttyS4\n", "COM2=/dev/ttyS5\n",
+               "COM1=" + kFtdi + "\nCOM3=" + kAcm + "\n", {}, {kFtdiOn0}),
+         "COM1=/dev/ttyS4 (user)\nCOM2=/dev/ttyS5 (system)\nCOM3=" + acm +
+             " (adapter)\nCOM4=" + ftdi + " (adapter)\n",
+         {},
+         "COM3=" + kAcm + "\nCOM4=" + kFtdi + "\n",
+         {kFtdi + " moved from COM1 to COM4: COM1 is /dev/ttyS4 now"}},
+        {"an adapter recorded beyond COM4 comes within reach when a number is free",
+         Given({}, "", "", "COM5=" + kFtdi + "\nCOM1=x\n", {}, {kFtdiOn0}),
+         "COM1=" + kById + "/x (adapter)\nCOM2=" + ftdi +
+             " (adapter)\nCOM3=none (none)\nCOM4=none (none)\n",
+         {},
+         "COM1=x\nCOM2=" + kFtdi + "\n",
+         {kFtdi + " moved from COM5 to COM2: COM5 is beyond what the tools offer"}},
+        {"with COM1 to COM4 held by absent adapters, a newcomer takes the one absent longest",
+         Given({}, "", "", "COM1=a 300\nCOM2=b 100\nCOM3=c 200\nCOM4=d 400\n", {}, {kFtdiOn0}),
+         "COM1=" + kById + "/a (adapter)\nCOM2=" + ftdi + " (adapter)\nCOM3=" + kById +
+             "/c (adapter)\nCOM4=" + kById + "/d (adapter)\n",
+         {},
+         "COM1=a 300\nCOM2=" + kFtdi + "\nCOM3=c 200\nCOM4=d 400\n",
+         {"COM2: " + kFtdi + " takes the number of b, unplugged longest (last seen " +
+          LocalDay(100) + ")"}},
+        {"a byte-order mark is no line of its own; lines for COM5 and up are warned about",
+         Given({},
+               "\xEF\xBB\xBF"
+               "COM2=/dev/ttyUSB1\nCOM7=/dev/ttyUSB7\n",
+               "", "", {}, {}),
+         "COM1=none (none)\nCOM2=/dev/ttyUSB1 (user)\nCOM3=none (none)\nCOM4=none (none)\n",
+         {"user:2: COM7: the tools offer COM1 to COM4"}},
+        {"paths that cannot work are skipped",
+         Given({},
+               "COM1=tcp:host\nCOM1=tcp::4001\nCOM1=tcp:h:99999\nCOM1=/dev/a\x01"
+               "b\nCOM1=/" +
+                   std::string(5000, 'x') + "\nCOM1=tcp:[::1]:4001\n",
+               "", "", {}, {}),
+         "COM1=tcp:[::1]:4001 (user)\nCOM2=none (none)\nCOM3=none (none)\nCOM4=none (none)\n",
+         {"user:1: skipped: expected tcp:HOST:PORT", "user:2: skipped: expected tcp:HOST:PORT",
+          "user:3: skipped: the TCP port must be a number from 1 to 65535",
+          "user:4: skipped: the path holds a control character",
+          "user:5: skipped: the path is longer than 4095 bytes"}},
+        {"at most five warnings a file, then one that counts the rest",
+         Given({}, "a\nb\nc\nd\ne\nf\ng\nCOM1=/dev/ttyS1\nh\n", "", "", {}, {}),
+         "COM1=/dev/ttyS1 (user)\nCOM2=none (none)\nCOM3=none (none)\nCOM4=none (none)\n",
+         {"user:1: skipped: expected COMn=PATH", "user:2: skipped: expected COMn=PATH",
+          "user:3: skipped: expected COMn=PATH", "user:4: skipped: expected COMn=PATH",
+          "user:5: skipped: expected COMn=PATH", "user: and 3 more lines skipped"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const PortMap map = MapPorts(row.in);
         EXPECT_EQ(Shown(map), row.expected);
         EXPECT_EQ(map.warnings, row.warnings);
+        EXPECT_EQ(map.notes, row.notes);
         EXPECT_EQ(map.recordsChanged, !row.records.empty());
         if (!row.records.empty()) {
             EXPECT_EQ(map.records, row.records);
@@ -144,7 +206,7 @@ TEST(PortMap, AdaptersNoNumberReachesAreListed) {
     PortInputs in = Given({}, "", "", "COM1=" + kFtdi + "\n", {"/dev/ttyS0"}, {kFtdiOn0});
     in.unnamed = {"/dev/ttyACM3"};
     const PortMap map = MapPorts(in);
-    EXPECT_EQ(map.unnumbered, (std::vector<std::string>{kById + "/" + kFtdi, "/dev/ttyACM3"}));
+    EXPECT_EQ(map.unnumbered, std::vector<std::string>{"/dev/ttyACM3"});
     EXPECT_EQ(map.Choice(1).byId, "");
     in.userFile = "COM2=/dev/ttyUSB0\n"; // pinned by its device: reached, with its by-id name
     EXPECT_EQ(MapPorts(in).unnumbered, std::vector<std::string>{"/dev/ttyACM3"});

@@ -69,6 +69,8 @@ std::unique_ptr<QMessageBox> MakeErrorBox(const std::string& message) {
     auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, QApplication::applicationName(),
                                              ErrorBoxText(message), QMessageBox::Ok);
     box->setObjectName(QStringLiteral("ErrorBox"));
+    if (!ReportDetail().empty())
+        box->setInformativeText(QString::fromStdString(ReportDetail()));
     return box;
 }
 
@@ -130,7 +132,8 @@ void InstallErrorReport(std::function<void(const std::string&)> show) {
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [show, message, finished, generation] {
+            [show, message, finished, generation, detail = ReportDetail()] {
+                ReportDetailScope scope(detail);
                 ReportState& s = reports();
                 bool stale;
                 {

@@ -20,7 +20,8 @@
 // double-byte character counts as one).
 QString ErrorBoxText(const std::string& message);
 
-// The box, not yet shown; the caller owns it.
+// The box, not yet shown; the caller owns it. The detail of the error being reported
+// (ReportDetail) is its informative text.
 std::unique_ptr<QMessageBox> MakeErrorBox(const std::string& message);
 
 // Shows the box modally on the window's thread.

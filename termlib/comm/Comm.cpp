@@ -46,8 +46,9 @@ static_assert(~kFlowControlClears == 0xFEC0C003);
 
 } // namespace
 
-ECommOpenError::ECommOpenError(std::int32_t code)
-    : ECommError("オープンエラー ErrorCode = " + std::to_string(code)), ErrorCode(code) {}
+ECommOpenError::ECommOpenError(std::int32_t code, std::string detail)
+    : ECommError("オープンエラー ErrorCode = " + std::to_string(code), std::move(detail)),
+      ErrorCode(code) {}
 
 ECommReadWriteError::ECommReadWriteError(std::int32_t code)
     : ECommError("入出力エラー ErrorCode = " + std::to_string(code)), ErrorCode(code) {}
@@ -212,7 +213,7 @@ void TComm::Open() {
         CloseHandle(readRecord_.hEvent);
         CloseHandle(writeRecord_.hEvent);
         readRecord_.hEvent = writeRecord_.hEvent = nullptr;
-        throw ECommOpenError(-1);
+        throw ECommOpenError(-1, OpenFailureDetail());
     }
 
     SetupComm(handle_, inQueueSize_, outQueueSize_);

@@ -52,10 +52,11 @@ public:
 };
 
 // "オープンエラー ErrorCode = %d": -1 the port could not be opened (missing, in use, no right),
-// -2 / -3 the receive / send completion event could not be made.
+// -2 / -3 the receive / send completion event could not be made. The detail names the device and
+// the reason, when known.
 class ECommOpenError : public ECommError {
 public:
-    explicit ECommOpenError(std::int32_t code);
+    explicit ECommOpenError(std::int32_t code, std::string detail = {});
     std::int32_t ErrorCode;
 };
 

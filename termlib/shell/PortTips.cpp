@@ -32,15 +32,26 @@ void AddPortTip(QWidget* choice, int number) {
     choice->installEventFilter(new PortTip(choice, number));
 }
 
+namespace {
+
+// A tip stays a tip: each line at most this many characters, the middle of a longer one given up.
+constexpr std::size_t kTipLineLimit = 80;
+
+QString TipLine(const std::string& text) {
+    return QString::fromStdString(Printable(text, kTipLineLimit));
+}
+
+} // namespace
+
 QString PortTipText(int number) {
     const PortChoice choice = FindComPort(number);
     if (choice.path.empty())
-        return QString::fromStdString("no device: " + choice.reason);
+        return TipLine("no device: " + choice.reason);
     const DeviceStatus status = CheckDevice(choice.path);
-    QStringList lines{QString::fromStdString(status.device)};
+    QStringList lines{TipLine(status.device)};
     if (!choice.byId.empty())
-        lines << QString::fromStdString("by-id: " + choice.byId);
+        lines << TipLine("by-id: " + choice.byId);
     if (const std::string why = StatusText(status); !why.empty())
-        lines << QString::fromStdString(why);
+        lines << TipLine(why);
     return lines.join(QLatin1Char('\n'));
 }

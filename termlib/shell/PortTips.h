@@ -11,5 +11,7 @@ class QWidget;
 void AddPortTip(QWidget* choice, int number);
 
 // The tip's text: the device (a link followed to its end), "by-id: NAME" for an adapter, and
-// "not present", "no permission: join group G", "in use" or "no device: WHY" when so.
+// "not present", "no permission: join group G", "in use by PROGRAM (PID n)" or "no device: WHY"
+// when so. A line longer than about 80 characters loses its middle to "…"; control characters are
+// written \xHH.
 QString PortTipText(int number);

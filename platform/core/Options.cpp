@@ -1,0 +1,134 @@
+#include "Options.h"
+
+#include "LineTrace.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Qt's documented options, with one dash; Qt takes them with two as well.
+const char* const kQtWithValue[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+    "style",       "stylesheet",         "title",         "icon",    "name",
+};
+// Written "-name=value" only.
+const char* const kQtWithEquals[] = {"style", "stylesheet", "qmljsdebugger", "dialogs",
+                                     "fontengine"};
+const char* const kQtAlone[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+bool OneOf(const std::string& name, const auto& names) {
+    for (const char* known : names)
+        if (name == known)
+            return true;
+    return false;
+}
+
+void Usage(std::FILE* to, const char* program) {
+    std::fprintf(to,
+                 "usage: %s [--trace FILE] [Qt options]\n"
+                 "\n"
+                 "Opens the tool's window; choose the port (COM1 to COM4, see comports(1)) and\n"
+                 "press START.\n"
+                 "\n"
+                 "  --trace FILE   append every command and answer to FILE (- for standard\n"
+                 "                 error); QIRA_TRACE=FILE does the same\n"
+                 "  -h, --help     show this text\n"
+                 "  --version      show the version\n"
+                 "\n"
+                 "Qt's options such as -platform NAME, -display HOST:N, -geometry WxH+X+Y and\n"
+                 "-style NAME are passed on.\n",
+                 program);
+}
+
+// Starts the trace; a sink that cannot be written is a warning and the tool runs on. A FIFO that
+// nobody reads would hold the program before its window ever shows, so it is looked at first:
+// held open for writing while the trace opens it, so a reader that is there never sees an end.
+void StartTraceUnblocked(const std::string& path, std::FILE* err) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) {
+        StartTrace(path);
+        return;
+    }
+    const int probe = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0) {
+        std::fprintf(err, "%s: warning: no trace: %s: %s\n", program_invocation_short_name,
+                     path.c_str(), errno == ENXIO ? "a FIFO nobody reads" : std::strerror(errno));
+        return;
+    }
+    StartTrace(path);
+    close(probe);
+}
+
+} // namespace
+
+std::optional<int> TakeToolOptions(int& argc, char** argv, std::FILE* out, std::FILE* err) {
+    std::string name0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+    const char* program =
+        name0.empty() ? program_invocation_short_name : name0.c_str() + name0.find_last_of('/') + 1;
+    auto refuse = [&](const std::string& why) {
+        std::fprintf(err, "%s: %s\n%s: try '%s --help'\n", program, why.c_str(), program, program);
+        return std::optional<int>(2);
+    };
+    std::optional<std::string> trace;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            Usage(out, program);
+            return 0;
+        }
+        if (argument == "--version") {
+            std::fprintf(out, "%s (qira-tools) %s\n", program, QIRA_VERSION);
+            return 0;
+        }
+        if (argument == "--trace" || argument.rfind("--trace=", 0) == 0) {
+            if (trace)
+                return refuse("--trace given twice");
+            if (argument == "--trace" && i + 1 < argc)
+                trace = argv[++i];
+            else if (argument != "--trace")
+                trace = argument.substr(8);
+            if (!trace || trace->empty())
+                return refuse("--trace needs a file name (- for standard error)");
+            continue;
+        }
+        // Qt's own, with one dash or two.
+        std::string name = argument.rfind("--", 0) == 0  ? argument.substr(2)
+                           : argument.rfind("-", 0) == 0 ? argument.substr(1)
+                                                         : std::string();
+        const auto equals = name.find('=');
+        if (equals != std::string::npos && OneOf(name.substr(0, equals), kQtWithEquals)) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        if (OneOf(name, kQtAlone)) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        if (OneOf(name, kQtWithValue)) {
+            if (i + 1 >= argc)
+                return refuse(argument + " needs a value");
+            argv[kept++] = argv[i];
+            argv[kept++] = argv[++i];
+            continue;
+        }
+        return refuse((name.empty() ? "unexpected argument: " : "unknown option: ") + argument);
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    if (!trace) {
+        const char* variable = std::getenv("QIRA_TRACE");
+        if (variable != nullptr && *variable != '\0')
+            trace = variable;
+    }
+    if (trace)
+        StartTraceUnblocked(*trace, err);
+    return std::nullopt;
+}
