@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Form.h"
+#include "Translation.h"
 #include "platform/core/Exception.h"
 
 #include <QFileInfo>
@@ -221,6 +222,7 @@ void CloseWindowsAtExit() {
 TApplication::TApplication(int& argc, char** argv) : app_(argc, argv) {
     QApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
     UseClassicStyle();
+    UseDesktopLanguage();
     InstallErrorReport();
     signalWatch_ = CloseWindowsOnSignals();
     applicationAlive = true;
