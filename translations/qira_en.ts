@@ -291,5 +291,21 @@
         <source>コマンド送信</source>
         <translation>Send command</translation>
     </message>
+    <message>
+        <source>通信が開始されていない。</source>
+        <translation>Communication has not been started</translation>
+    </message>
+    <message>
+        <source>送信データ長が長すぎる。</source>
+        <translation>The command is too long to send</translation>
+    </message>
+    <message>
+        <source>オープンエラー ErrorCode = %1</source>
+        <translation>Open error ErrorCode = %1</translation>
+    </message>
+    <message>
+        <source>入出力エラー ErrorCode = %1</source>
+        <translation>I/O error ErrorCode = %1</translation>
+    </message>
 </context>
 </TS>

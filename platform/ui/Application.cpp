@@ -55,7 +55,7 @@ bool OnGuiThread() {
 } // namespace
 
 QString ErrorBoxText(const std::string& message) {
-    QString text = QString::fromStdString(message);
+    QString text = UiMessage(message);
     if (!text.isEmpty()) {
         // The last character, whole even when it is outside the basic plane.
         QString last =

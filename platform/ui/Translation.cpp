@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTranslator>
 
 #include <memory>
@@ -51,4 +52,20 @@ QString UiText(const QString& source) {
     if (!english())
         return source;
     return QCoreApplication::translate(kTextContext, source.toUtf8().constData());
+}
+
+QString UiMessage(const std::string& message) {
+    const QString text = QString::fromStdString(message);
+    if (!english())
+        return text;
+    const QString whole = UiText(text);
+    if (whole != text)
+        return whole;
+    static const QRegularExpression coded(QStringLiteral("^(.*?)(-?\\d+)$"));
+    const QRegularExpressionMatch match = coded.match(text);
+    if (!match.hasMatch())
+        return text;
+    const QString source = match.captured(1) + QStringLiteral("%1");
+    const QString translated = UiText(source);
+    return translated == source ? text : translated.arg(match.captured(2));
 }

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <string>
+
 inline constexpr char kTextContext[] = "qira";
 
 // The desktop's languages in order of preference, as Qt reads them (LANGUAGE, LC_ALL,
@@ -26,3 +28,6 @@ bool UseEnglish(bool english);
 
 // `source` in the windows' language ("qira" context); a text without translation as it is.
 QString UiText(const QString& source);
+// An error message in the windows' language. A message that ends in a number (an error code) is
+// translated by its template, "%1" in the number's place, and the number put back.
+QString UiMessage(const std::string& message);

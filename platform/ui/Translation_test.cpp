@@ -77,3 +77,23 @@ TEST(Translation, TextsWithoutTranslationStayAsTheyAre) {
     UseEnglish(false);
     EXPECT_EQ(UiText(QString::fromUtf8("確認")), QString::fromUtf8("確認"));
 }
+
+TEST(Translation, BoxTextsInEnglishKeepTheirCodes) {
+    struct Case {
+        const char* message;
+        const char* english;
+    } cases[] = {
+        {"オープンエラー ErrorCode = -1", "Open error ErrorCode = -1"},
+        {"入出力エラー ErrorCode = 0", "I/O error ErrorCode = 0"},
+        {"入出力エラー ErrorCode = 1234", "I/O error ErrorCode = 1234"},
+        {"通信が開始されていない。", "Communication has not been started"},
+        {"送信データ長が長すぎる。", "The command is too long to send"},
+        {"something else 5", "something else 5"},
+    };
+    ASSERT_TRUE(UseEnglish(true));
+    for (const Case& c : cases)
+        EXPECT_EQ(UiMessage(c.message), QString::fromUtf8(c.english)) << c.message;
+    UseEnglish(false);
+    for (const Case& c : cases)
+        EXPECT_EQ(UiMessage(c.message), QString::fromUtf8(c.message));
+}
