@@ -1,5 +1,7 @@
 #include "ShellTestKit.h"
 
+#include "platform/ui/Translation.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,4 +122,91 @@ void ExpectHiddenPowerDownButtonsSend(TShellForm& form) {
     const std::map<QString, QString> expected = {
         {"Button36", "#:/PD1#"}, {"Button37", "#:/PD0#"}, {"Button38", "#:/PD#"}};
     EXPECT_EQ(TabAndPress(form, {"Button36", "Button37", "Button38"}), expected);
+}
+
+namespace {
+
+struct Caption {
+    QWidget* Control;
+    QString Text;
+};
+
+// Every label and button of the window with its caption, in the order they were made.
+std::vector<Caption> Captions(QWidget& window) {
+    std::vector<Caption> captions;
+    for (QWidget* child : window.findChildren<QWidget*>()) {
+        if (auto* label = qobject_cast<QLabel*>(child))
+            captions.push_back({child, label->text()});
+        else if (auto* button = qobject_cast<QAbstractButton*>(child))
+            captions.push_back({child, button->text()});
+    }
+    return captions;
+}
+
+bool HasJapanese(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() > 0x7f)
+            return true;
+    return false;
+}
+
+// The visible controls a label runs into, but for other labels and bevels, which lie beneath it,
+// and whether it leaves its parent ("parent").
+std::set<QString> Collisions(QWidget* label) {
+    std::set<QString> hit;
+    const QRect place = label->geometry();
+    if (!label->parentWidget()->rect().contains(place))
+        hit.insert(QStringLiteral("parent"));
+    for (QWidget* other :
+         label->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other != label && qobject_cast<QFrame*>(other) == nullptr &&
+            other->isVisibleTo(label->window()) && place.intersects(other->geometry()))
+            hit.insert(other->objectName());
+    }
+    return hit;
+}
+
+// The translated caption fits where its source did: a label runs into nothing its source did not,
+// and a button's font is narrowed by no more than a little.
+void ExpectFitsLikeItsSource(const Caption& source, const Caption& translated) {
+    QWidget* control = translated.Control;
+    const std::string what =
+        control->objectName().toStdString() + " \"" + translated.Text.toStdString() + "\"";
+    if (control->geometry().right() < 0)
+        return; // kept out of sight on purpose
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        const int stretch = button->font().stretch(); // 0: not narrowed
+        EXPECT_TRUE(stretch == 0 || stretch >= 85) << what << " narrowed to " << stretch << "%";
+        return;
+    }
+    const std::set<QString> before = Collisions(source.Control);
+    for (const QString& other : Collisions(control))
+        EXPECT_TRUE(before.contains(other)) << what << " runs into " << other.toStdString();
+}
+
+} // namespace
+
+void ExpectCaptionsTranslated(const std::function<std::unique_ptr<QWidget>()>& make) {
+    UseEnglish(false);
+    const std::unique_ptr<QWidget> japanese = make();
+    japanese->show();
+    const std::vector<Caption> sources = Captions(*japanese);
+    ASSERT_TRUE(UseEnglish(true));
+    const std::unique_ptr<QWidget> english = make();
+    english->show();
+    const std::vector<Caption> translated = Captions(*english);
+    UseEnglish(false);
+    ASSERT_EQ(translated.size(), sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const QString& source = sources[i].Text;
+        const QString& text = translated[i].Text;
+        const std::string name = sources[i].Control->objectName().toStdString();
+        if (HasJapanese(source)) {
+            EXPECT_NE(text, source) << name << " \"" << source.toStdString() << "\"";
+            EXPECT_FALSE(HasJapanese(text)) << name << " \"" << text.toStdString() << "\"";
+            ExpectFitsLikeItsSource(sources[i], translated[i]);
+        } else {
+            EXPECT_EQ(text, source) << name;
+        }
+    }
 }

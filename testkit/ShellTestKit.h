@@ -10,7 +10,9 @@
 #include <QString>
 #include <QTest>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -73,6 +75,12 @@ std::map<QString, QString> TabAndPress(TShellForm& form, const std::set<QString>
 void ExpectHiddenPowerDownButtonsInert(TShellForm& form);
 // After START: each is reached with Tab and sends its command from the keyboard.
 void ExpectHiddenPowerDownButtonsSend(TShellForm& form);
+
+// The captions of a window in both languages: `make` builds a fresh one. Without the English
+// translation every caption is as the source writes it; with it, every caption that has Japanese in
+// it reads otherwise and every other caption stays as it is, and no caption runs into another
+// control or out of what holds it. The translation is off again afterwards.
+void ExpectCaptionsTranslated(const std::function<std::unique_ptr<QWidget>()>& make);
 
 // A tool's window on the window fixture, made and shown before each test.
 template <typename Form> struct ToolWindowTest : WindowTest<Form> {

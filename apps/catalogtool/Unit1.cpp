@@ -25,26 +25,26 @@ const TShellLayout kLayout = {
 
 const TCommandButtonRow kButtons[] = {
     {"Button23", ":*V#", {520, 56, 97, 25}, shared::kVersion},
-    {"Button7", "：＆ＲＥＳＥＴ", {520, 136, 97, 33}, "#:&URESET#"},
-    {"Button51", "：＆ＵＮＥＷ＃", {520, 200, 97, 33}, "#:&UNEW#"},
-    {"Button5", "確認", {304, 272, 75, 25}, "#:&XRA#"},
-    {"Button8", "確認", {304, 328, 75, 25}, "#:&XDEC#"},
-    {"Button9", "NEW 保存する", {104, 376, 105, 25}, "#:&XNEW#"},
-    {"Button10", "RESET　復元する", {216, 376, 105, 25}, "#:&XRESET#"},
+    {"Button7", QT_TRANSLATE_NOOP("qira", "：＆ＲＥＳＥＴ"), {520, 136, 97, 33}, "#:&URESET#"},
+    {"Button51", QT_TRANSLATE_NOOP("qira", "：＆ＵＮＥＷ＃"), {520, 200, 97, 33}, "#:&UNEW#"},
+    {"Button5", QT_TRANSLATE_NOOP("qira", "確認"), {304, 272, 75, 25}, "#:&XRA#"},
+    {"Button8", QT_TRANSLATE_NOOP("qira", "確認"), {304, 328, 75, 25}, "#:&XDEC#"},
+    {"Button9", QT_TRANSLATE_NOOP("qira", "NEW 保存する"), {104, 376, 105, 25}, "#:&XNEW#"},
+    {"Button10", QT_TRANSLATE_NOOP("qira", "RESET　復元する"), {216, 376, 105, 25}, "#:&XRESET#"},
 };
 
 const TLabelRow kLabels[] = {
-    {"Label18", "数字の部分を修正して入力してください", {24, 8}},
-    {"Label10", "番号を入力してください", {104, 40}},
-    {"Label9", "M天体", {56, 64}},
+    {"Label18", QT_TRANSLATE_NOOP("qira", "数字の部分を修正して入力してください"), {24, 8}},
+    {"Label10", QT_TRANSLATE_NOOP("qira", "番号を入力してください"), {104, 40}},
+    {"Label9", QT_TRANSLATE_NOOP("qira", "M天体"), {56, 64}},
     {"Label7", shared::kVersionLabel, {520, 40}},
-    {"Label14", "番号を入力してください", {104, 112}},
-    {"Label13", "U天体", {56, 136}},
-    {"Label40", "U天体", {56, 176}},
-    {"Label17", "データを入力してください", {104, 176}},
-    {"Label6", "赤経　基本定数", {104, 256}},
-    {"Label8", "赤緯　基本定数", {104, 312}},
-    {"Label11", "システム基本定数", {104, 360}},
+    {"Label14", QT_TRANSLATE_NOOP("qira", "番号を入力してください"), {104, 112}},
+    {"Label13", QT_TRANSLATE_NOOP("qira", "U天体"), {56, 136}},
+    {"Label40", QT_TRANSLATE_NOOP("qira", "U天体"), {56, 176}},
+    {"Label17", QT_TRANSLATE_NOOP("qira", "データを入力してください"), {104, 176}},
+    {"Label6", QT_TRANSLATE_NOOP("qira", "赤経　基本定数"), {104, 256}},
+    {"Label8", QT_TRANSLATE_NOOP("qira", "赤緯　基本定数"), {104, 312}},
+    {"Label11", QT_TRANSLATE_NOOP("qira", "システム基本定数"), {104, 360}},
 };
 
 // Tab goes through the panel from top to bottom, the hidden buttons last.
@@ -95,17 +95,21 @@ TForm1::TForm1() : TShellForm(kLayout) {
 
     Edit3 = MakeBox(Panel1, "Edit3", "01", {104, 56, 113, 35}, 27);
     ScrollBar1 = MakeNumberBar(Panel1, "ScrollBar1", {224, 48, 49, 41}, 110);
-    Button28 = MakeButton(Panel1, "Button28", "確認", {304, 56, 65, 25});
+    Button28 = MakeButton(Panel1, "Button28", QT_TRANSLATE_NOOP("qira", "確認"), {304, 56, 65, 25});
     Edit5 = MakeBox(Panel1, "Edit5", "01", {104, 128, 113, 35}, 27);
     ScrollBar2 = MakeNumberBar(Panel1, "ScrollBar2", {224, 120, 49, 41}, 32);
-    Button34 = MakeButton(Panel1, "Button34", "確認", {304, 136, 65, 25});
-    Button40 = MakeButton(Panel1, "Button40", "クリア", {384, 136, 65, 25});
-    Button42 = MakeButton(Panel1, "Button42", "登録", {24, 192, 65, 25});
+    Button34 =
+        MakeButton(Panel1, "Button34", QT_TRANSLATE_NOOP("qira", "確認"), {304, 136, 65, 25});
+    Button40 =
+        MakeButton(Panel1, "Button40", QT_TRANSLATE_NOOP("qira", "クリア"), {384, 136, 65, 25});
+    Button42 = MakeButton(Panel1, "Button42", QT_TRANSLATE_NOOP("qira", "登録"), {24, 192, 65, 25});
     Edit7 =
         MakeBlackBox(Panel1, "Edit7", "12:30:40 +08:09:15 abc comment", {104, 192, 241, 23}, 15);
-    Button4 = MakeButton(Panel1, "Button4", "赤経　登録", {24, 272, 65, 25});
+    Button4 =
+        MakeButton(Panel1, "Button4", QT_TRANSLATE_NOOP("qira", "赤経　登録"), {24, 272, 65, 25});
     Edit4 = MakeBlackBox(Panel1, "Edit4", "00195000", {104, 272, 185, 24}, 16);
-    Button6 = MakeButton(Panel1, "Button6", "赤緯　登録", {24, 328, 65, 25});
+    Button6 =
+        MakeButton(Panel1, "Button6", QT_TRANSLATE_NOOP("qira", "赤緯　登録"), {24, 328, 65, 25});
     Edit6 = MakeBlackBox(Panel1, "Edit6", "00195000", {104, 328, 185, 24}, 16);
 
     MakeCommandButtons(*this, Panel1, kButtons);
@@ -114,8 +118,10 @@ TForm1::TForm1() : TShellForm(kLayout) {
 
     MakeLabels(Panel1, kLabels);
     MakeHiddenPowerDownButtons(*this, Panel1);
-    Label5 = MakeNote(Panel1, "Label5", "U天体全部クリアする", {512, 120});
-    Label33 = MakeNote(Panel1, "Label33", "U天体全部を保存する", {512, 184});
+    Label5 =
+        MakeNote(Panel1, "Label5", QT_TRANSLATE_NOOP("qira", "U天体全部クリアする"), {512, 120});
+    Label33 =
+        MakeNote(Panel1, "Label33", QT_TRANSLATE_NOOP("qira", "U天体全部を保存する"), {512, 184});
 
     SetTabOrder(Panel1, kTabOrder);
 

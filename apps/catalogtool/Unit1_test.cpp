@@ -237,3 +237,7 @@ TEST_F(Catalogtool, CommandsReachTheLine) {
     EXPECT_EQ(line.ReceiveAll(200ms), "#:&XNEW#");
     EXPECT_TRUE(reports.empty());
 }
+
+TEST(CatalogtoolLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
+    ExpectCaptionsTranslated([] { return std::make_unique<TForm1>(); });
+}

@@ -28,20 +28,22 @@ const TCommandButtonRow kButtons[] = {
     {"Button8", ":/KY0#", {8, 128, 49, 17}, shared::kKeyNormal},
     {"Button9", ":/KY1#", {8, 144, 49, 17}, shared::kKeyAlternate},
     {"Button59", ":*V#", {8, 288, 49, 17}, shared::kVersion},
-    {"Button5", "確認", {464, 72, 49, 25}, "#:/BR#"},
-    {"Button7", "確認", {464, 176, 49, 25}, "#:/BD#"},
+    {"Button5", QT_TRANSLATE_NOOP("qira", "確認"), {464, 72, 49, 25}, "#:/BR#"},
+    {"Button7", QT_TRANSLATE_NOOP("qira", "確認"), {464, 176, 49, 25}, "#:/BD#"},
     {"Button58", ":/NEW#", {248, 280, 65, 25}, shared::kSave},
 };
 
 const TLabelRow kLabels[] = {
-    {"Label6", "QIRA MV-30 バックラッシュ補正機能   フルステップ・パルス", {192, 0}},
+    {"Label6",
+     QT_TRANSLATE_NOOP("qira", "QIRA MV-30 バックラッシュ補正機能   フルステップ・パルス"),
+     {192, 0}},
     {"Label15", shared::kKeyNormalLabel, {64, 128}},
     {"Label14", shared::kKeyAlternateLabel, {64, 144}},
     {"Label62", shared::kVersionLabel, {64, 288}},
-    {"Label7", "赤経バックラッシュ補正量", {200, 48}},
-    {"Label8", "赤緯バックラッシュ補正量", {200, 152}},
+    {"Label7", QT_TRANSLATE_NOOP("qira", "赤経バックラッシュ補正量"), {200, 48}},
+    {"Label8", QT_TRANSLATE_NOOP("qira", "赤緯バックラッシュ補正量"), {200, 152}},
     {"Label61", shared::kSaveLabel, {320, 280}},
-    {"Label11", "バックラッシュ設定後に実行してください。", {320, 296}},
+    {"Label11", QT_TRANSLATE_NOOP("qira", "バックラッシュ設定後に実行してください。"), {320, 296}},
 };
 
 // Tab goes down the left column, then through each axis's row.
@@ -94,9 +96,9 @@ TForm1::TForm1() : TShellForm(kLayout) {
                {.Up = {64, 176}, .Down = {64, 240}, .Left = {8, 208}, .Right = {120, 208}});
 
     ScrollBar1 = MakeAmountBar(Panel1, "ScrollBar1", {200, 64});
-    Button4 = new TButton(Panel1, "Button4", "設定", {408, 72, 49, 25});
+    Button4 = new TButton(Panel1, "Button4", QT_TRANSLATE_NOOP("qira", "設定"), {408, 72, 49, 25});
     ScrollBar2 = MakeAmountBar(Panel1, "ScrollBar2", {200, 168});
-    Button6 = new TButton(Panel1, "Button6", "設定", {408, 176, 49, 25});
+    Button6 = new TButton(Panel1, "Button6", QT_TRANSLATE_NOOP("qira", "設定"), {408, 176, 49, 25});
 
     MakeLabels(Panel1, kLabels);
     Label9 = MakeDecimalDisplay(Panel1, "Label9", {352, 64});

@@ -273,3 +273,7 @@ TEST_F(Gearplay, CommandsReachTheLine) {
     EXPECT_EQ(line.Receive(10, 2s), "#:/BR012C#");
     EXPECT_TRUE(reports.empty());
 }
+
+TEST(GearplayLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
+    ExpectCaptionsTranslated([] { return std::make_unique<TForm1>(); });
+}

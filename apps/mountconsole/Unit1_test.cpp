@@ -188,3 +188,7 @@ TEST_F(Console, EveryCaptionFitsItsButton) {
             << button->text().toStdString();
     }
 }
+
+TEST(ConsoleLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
+    ExpectCaptionsTranslated([] { return std::make_unique<TForm1>(); });
+}

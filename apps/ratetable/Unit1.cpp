@@ -24,14 +24,14 @@ const TShellLayout kLayout = {
 const TCommandButtonRow kButtons[] = {
     {"Button59", ":*V#", {8, 312, 49, 17}, shared::kVersion},
     // Which table number is in force, without digits.
-    {"Button60", "赤経", {488, 248, 65, 25}, "#:&HSR#"},
-    {"Button111", "赤緯", {568, 248, 65, 25}, "#:&HSD#"},
+    {"Button60", QT_TRANSLATE_NOOP("qira", "赤経"), {488, 248, 65, 25}, "#:&HSR#"},
+    {"Button111", QT_TRANSLATE_NOOP("qira", "赤緯"), {568, 248, 65, 25}, "#:&HSD#"},
     {"Button58", ":/NEW#", {488, 320, 65, 25}, shared::kSave},
 };
 
 const TLabelRow kLabels[] = {
     {"Label62", shared::kVersionLabel, {64, 312}},
-    {"Label63", "最高速スピード番号を確認する", {488, 232}},
+    {"Label63", QT_TRANSLATE_NOOP("qira", "最高速スピード番号を確認する"), {488, 232}},
     {"Label61", shared::kSaveLabel, {488, 304}},
     // Column headers of the three blocks of the grid
     {"Label64", "RA", {216, 0}},
@@ -87,8 +87,10 @@ QString SpeedTableCommand(const char* code, int number) {
 } // namespace
 
 TForm1::TForm1() : TShellForm(kLayout) {
-    Label6 = new TLabel(this, "Label6", "MV-70 スピードテーブル", {224, 104});
-    Label70 = new TLabel(this, "Label70", "番号は10進数です", {368, 104});
+    Label6 =
+        new TLabel(this, "Label6", QT_TRANSLATE_NOOP("qira", "MV-70 スピードテーブル"), {224, 104});
+    Label70 =
+        new TLabel(this, "Label70", QT_TRANSLATE_NOOP("qira", "番号は10進数です"), {368, 104});
     MakeSlewRateGroup(*this, Panel1);
     MakeLabels(Panel1, kLabels);
     MakeCommandButtons(*this, Panel1, kButtons);

@@ -225,3 +225,7 @@ TEST_F(SpeedTable, EveryCaptionFitsItsButton) {
             << button->text().toStdString();
     }
 }
+
+TEST(SpeedTableLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
+    ExpectCaptionsTranslated([] { return std::make_unique<TForm1>(); });
+}

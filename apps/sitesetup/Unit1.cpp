@@ -23,33 +23,38 @@ const TShellLayout kLayout = {
 
 // The queries, the sidereal time, save and version.
 const TCommandButtonRow kButtons[] = {
-    {"Button28", "確認", {16, 64, 65, 25}, "#:Gg#"},
-    {"Button32", "確認", {352, 64, 65, 25}, "#:Gt#"},
-    {"Button34", "確認", {16, 160, 65, 25}, "#:GG#"},
-    {"Button5", "確認", {16, 256, 65, 25}, "#:GC#"},
-    {"Button40", "確認", {352, 256, 65, 25}, "#:GL#"},
+    {"Button28", QT_TRANSLATE_NOOP("qira", "確認"), {16, 64, 65, 25}, "#:Gg#"},
+    {"Button32", QT_TRANSLATE_NOOP("qira", "確認"), {352, 64, 65, 25}, "#:Gt#"},
+    {"Button34", QT_TRANSLATE_NOOP("qira", "確認"), {16, 160, 65, 25}, "#:GG#"},
+    {"Button5", QT_TRANSLATE_NOOP("qira", "確認"), {16, 256, 65, 25}, "#:GC#"},
+    {"Button40", QT_TRANSLATE_NOOP("qira", "確認"), {352, 256, 65, 25}, "#:GL#"},
     {"Button4", ":GS#", {16, 336, 65, 17}, "#:GS#"},
     {"Button51", ":/NEW#", {352, 360, 65, 25}, shared::kSave},
     {"Button23", ":*V#", {16, 368, 65, 17}, shared::kVersion},
 };
 
 const TLabelRow kLabels[] = {
-    {"Label18", "数字の部分を修正して入力してください", {24, 8}},
-    {"Label9", "観測地　経度", {16, 40}},
-    {"Label10", "経度を入力してください", {112, 48}},
-    {"Label24", "東経　または　360-西経", {112, 88}},
-    {"Label11", "観測地　緯度", {352, 40}},
-    {"Label12", "緯度を入力してください", {440, 48}},
-    {"Label13", "世界時との時差", {8, 136}},
-    {"Label14", "時差を入力してください", {112, 144}},
-    {"Label39", "カレンダ", {16, 232}},
-    {"Label38", "月/日/年を入力してください", {112, 240}},
-    {"Label40", "時刻", {352, 232}},
-    {"Label17", "時：分：秒を入力してください", {440, 240}},
-    {"Label8", "カレンダ　時刻は　星図ソフトCartes du Ciel　から簡単に設定できます", {8, 304}},
-    {"Label21", "経度　緯度　時差　を変更したら実行してください　", {352, 328}},
-    {"Label6", "地方恒星時　確認", {88, 336}},
-    {"Label5", "カレンダ　時刻　は保存されません", {352, 344}},
+    {"Label18", QT_TRANSLATE_NOOP("qira", "数字の部分を修正して入力してください"), {24, 8}},
+    {"Label9", QT_TRANSLATE_NOOP("qira", "観測地　経度"), {16, 40}},
+    {"Label10", QT_TRANSLATE_NOOP("qira", "経度を入力してください"), {112, 48}},
+    {"Label24", QT_TRANSLATE_NOOP("qira", "東経　または　360-西経"), {112, 88}},
+    {"Label11", QT_TRANSLATE_NOOP("qira", "観測地　緯度"), {352, 40}},
+    {"Label12", QT_TRANSLATE_NOOP("qira", "緯度を入力してください"), {440, 48}},
+    {"Label13", QT_TRANSLATE_NOOP("qira", "世界時との時差"), {8, 136}},
+    {"Label14", QT_TRANSLATE_NOOP("qira", "時差を入力してください"), {112, 144}},
+    {"Label39", QT_TRANSLATE_NOOP("qira", "カレンダ"), {16, 232}},
+    {"Label38", QT_TRANSLATE_NOOP("qira", "月/日/年を入力してください"), {112, 240}},
+    {"Label40", QT_TRANSLATE_NOOP("qira", "時刻"), {352, 232}},
+    {"Label17", QT_TRANSLATE_NOOP("qira", "時：分：秒を入力してください"), {440, 240}},
+    {"Label8",
+     QT_TRANSLATE_NOOP("qira",
+                       "カレンダ　時刻は　星図ソフトCartes du Ciel　から簡単に設定できます"),
+     {8, 304}},
+    {"Label21",
+     QT_TRANSLATE_NOOP("qira", "経度　緯度　時差　を変更したら実行してください　"),
+     {352, 328}},
+    {"Label6", QT_TRANSLATE_NOOP("qira", "地方恒星時　確認"), {88, 336}},
+    {"Label5", QT_TRANSLATE_NOOP("qira", "カレンダ　時刻　は保存されません"), {352, 344}},
     {"Label33", shared::kSaveLabel, {432, 368}},
     {"Label7", shared::kVersionLabel, {88, 368}},
 };
@@ -77,7 +82,8 @@ TEdit* MakeBox(QWidget* parent, const char* name, const char* text, QPoint posit
 }
 
 TButton* MakeSetButton(QWidget* parent, const char* name, QPoint position) {
-    return new TButton(parent, name, "設定", QRect(position, QSize(49, 17)));
+    return new TButton(parent, name, QT_TRANSLATE_NOOP("qira", "設定"),
+                       QRect(position, QSize(49, 17)));
 }
 
 } // namespace

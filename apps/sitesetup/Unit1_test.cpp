@@ -132,3 +132,7 @@ TEST_F(Sitesetup, CommandsReachTheLine) {
     EXPECT_EQ(line.Receive(11, 2s), ":&Sg135*00#");
     EXPECT_TRUE(reports.empty());
 }
+
+TEST(SitesetupLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
+    ExpectCaptionsTranslated([] { return std::make_unique<TForm1>(); });
+}

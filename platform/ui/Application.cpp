@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Form.h"
+#include "Translation.h"
 #include "platform/core/Exception.h"
 
 #include <QFileInfo>
@@ -54,7 +55,7 @@ bool OnGuiThread() {
 } // namespace
 
 QString ErrorBoxText(const std::string& message) {
-    QString text = QString::fromStdString(message);
+    QString text = UiMessage(message);
     if (!text.isEmpty()) {
         // The last character, whole even when it is outside the basic plane.
         QString last =
@@ -224,6 +225,7 @@ void CloseWindowsAtExit() {
 TApplication::TApplication(int& argc, char** argv) : app_(argc, argv) {
     QApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
     UseClassicStyle();
+    UseDesktopLanguage();
     InstallErrorReport();
     signalWatch_ = CloseWindowsOnSignals();
     applicationAlive = true;

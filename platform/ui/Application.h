@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-// The box's text: the message, with "." added when its last character sorts after "." (a
-// double-byte character counts as one).
+// The box's text: the message in the windows' language, with "." added when its last character
+// sorts after "." (a double-byte character counts as one).
 QString ErrorBoxText(const std::string& message);
 
 // The box, not yet shown; the caller owns it. The detail of the error being reported

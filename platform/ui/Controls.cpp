@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "Fonts.h"
+#include "Translation.h"
 #include "platform/core/Exception.h"
 
 #include <QEvent>
@@ -24,7 +25,7 @@ void Run(const std::function<void()>& handler) {
 } // namespace
 
 TLabel::TLabel(QWidget* parent, const char* name, const QString& caption, QPoint position)
-    : QLabel(caption, parent) {
+    : QLabel(UiText(caption), parent) {
     setObjectName(Name(name));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setTextFormat(Qt::PlainText);
@@ -49,12 +50,12 @@ void TLabel::SetColors(const QColor& text, const QColor& background) {
 }
 
 void TLabel::SetCaption(const QString& caption) {
-    setText(caption);
+    setText(UiText(caption));
     adjustSize();
 }
 
 TButton::TButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
-    : QPushButton(caption, parent) {
+    : QPushButton(UiText(caption), parent) {
     setObjectName(Name(name));
     setGeometry(geometry);
     setAutoDefault(false);
@@ -80,7 +81,7 @@ void TButton::FitCaption() {
 }
 
 TBitBtn::TBitBtn(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
-    : QPushButton(caption, parent) {
+    : QPushButton(UiText(caption), parent) {
     setObjectName(Name(name));
     setGeometry(geometry);
     setAutoDefault(false);
@@ -147,7 +148,7 @@ void TEdit::SetTextColor(const QColor& color) {
 
 TRadioButton::TRadioButton(QWidget* parent, const char* name, const QString& caption,
                            const QRect& geometry)
-    : QRadioButton(caption, parent) {
+    : QRadioButton(UiText(caption), parent) {
     setObjectName(Name(name));
     setGeometry(geometry);
     connect(this, &QRadioButton::clicked, this, [this] { Run(OnClick); });

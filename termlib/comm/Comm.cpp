@@ -1,5 +1,7 @@
 #include "Comm.h"
 
+#include "platform/core/TextMark.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -8,8 +10,15 @@
 
 namespace {
 
-const char* const kNotOpen = "通信が開始されていない。";
-const char* const kTooLong = "送信データ長が長すぎる。";
+const char* const kNotOpen = QT_TRANSLATE_NOOP("qira", "通信が開始されていない。");
+const char* const kTooLong = QT_TRANSLATE_NOOP("qira", "送信データ長が長すぎる。");
+// The code takes the place of "%1"; the window translates such a message by its template.
+const char* const kOpenError = QT_TRANSLATE_NOOP("qira", "オープンエラー ErrorCode = %1");
+const char* const kReadWriteError = QT_TRANSLATE_NOOP("qira", "入出力エラー ErrorCode = %1");
+
+std::string WithCode(std::string text, std::int32_t code) {
+    return text.replace(text.find("%1"), 2, std::to_string(code));
+}
 
 // While waiting for room in the output queue, the count is asked again after this pause.
 constexpr auto kRoomPollPause = std::chrono::milliseconds(2);
@@ -47,11 +56,10 @@ static_assert(~kFlowControlClears == 0xFEC0C003);
 } // namespace
 
 ECommOpenError::ECommOpenError(std::int32_t code, std::string detail)
-    : ECommError("オープンエラー ErrorCode = " + std::to_string(code), std::move(detail)),
-      ErrorCode(code) {}
+    : ECommError(WithCode(kOpenError, code), std::move(detail)), ErrorCode(code) {}
 
 ECommReadWriteError::ECommReadWriteError(std::int32_t code)
-    : ECommError("入出力エラー ErrorCode = " + std::to_string(code)), ErrorCode(code) {}
+    : ECommError(WithCode(kReadWriteError, code)), ErrorCode(code) {}
 
 TComm::TComm(TComponent* Owner) : TComponent(Owner) {
     dcb_.DCBlength = sizeof(DCB);

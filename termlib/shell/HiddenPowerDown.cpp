@@ -12,9 +12,9 @@ const TCommandButtonRow kButtons[] = {
 };
 
 const TLabelRow kLabels[] = {
-    {"Label15", "年月日設定", {-424, 256}},
-    {"Label16", "無効", {-424, 272}},
-    {"Label27", "確認", {-424, 288}},
+    {"Label15", QT_TRANSLATE_NOOP("qira", "年月日設定"), {-424, 256}},
+    {"Label16", QT_TRANSLATE_NOOP("qira", "無効"), {-424, 272}},
+    {"Label27", QT_TRANSLATE_NOOP("qira", "確認"), {-424, 288}},
 };
 
 } // namespace

@@ -45,16 +45,18 @@ TShellForm::TShellForm(const TShellLayout& layout)
     Label3 = new TLabel(this, "Label3", "COM1", {16, 8});
     Label4 = new TLabel(this, "Label4", "9600bps", {56, 8});
     Button1 = new TButton(this, "Button1", "START", {16, 80, 81, 25});
-    Label1 = new TLabel(this, "Label1", "コマンドを入力してください", layout.Label1);
+    Label1 = new TLabel(this, "Label1", QT_TRANSLATE_NOOP("qira", "コマンドを入力してください"),
+                        layout.Label1);
     Edit1 = new TEdit(this, "Edit1", QString::fromUtf8(layout.Edit1Text), layout.Edit1);
     // A command longer than the output queue is refused when sent; room for a few times that
     // still lets the refusal show, and a paste of megabytes is cut instead of freezing the window.
     Edit1->setMaxLength(kCommandLineRoom * Comm1.OutQueueSize());
-    Label2 = new TLabel(this, "Label2", "アンサ", layout.Label2);
+    Label2 = new TLabel(this, "Label2", QT_TRANSLATE_NOOP("qira", "アンサ"), layout.Label2);
     Edit2 = new TEdit(this, "Edit2", QString(), layout.Edit2);
     Edit2->SetFont(layout.Edit2FontSize, layout.Edit2Bold);
     Edit2->setEnabled(false);
-    Button2 = new TButton(this, "Button2", "コマンド送信", QRect(layout.Button2, QSize(89, 25)));
+    Button2 = new TButton(this, "Button2", QT_TRANSLATE_NOOP("qira", "コマンド送信"),
+                          QRect(layout.Button2, QSize(89, 25)));
     Button2->setEnabled(false);
     Button3 = new TButton(this, "Button3", "Button3", layout.Button3);
     Button3->setVisible(false);
