@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # A newcomer's first commands, from the outside: ./setup without root or sudo, ./run when the
-# build fails, and ./run speaking at each stage and ending the tool and the simulator with it.
-#   quickstart_e2e_test.sh SOURCE-DIR BUILD-DIR
+# build fails or the build tree is another user's, ./run speaking at each stage, showing the
+# line's trace and ending the tool and the simulator with it; with "install", the README's
+# install steps in a new tree that only ./run has built.
+#   quickstart_e2e_test.sh SOURCE-DIR BUILD-DIR [install]
 set -uo pipefail
 source_dir=$1
 build_dir=$2
+install=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
@@ -41,12 +44,32 @@ if QIRA_BUILD="$work/new-tree" PATH="$work/failing:$PATH" "$source_dir/run" term
     >"$work/failing.out" 2>&1; then
     problem "run went on after a failed build"
 fi
-expect_line "$work/failing.out" "run: building termshell… (first time: a few minutes)"
+expect_line "$work/failing.out" "run: building termshell… (first time:"
 expect_line "$work/failing.out" "Unit1.cpp:12:5: error: expected ; before }"
 expect_line "$work/failing.out" "run: the build failed"
 
-# ./run speaks at each stage; when it is ended by a signal, the tool and the simulator end too.
-QIRA_BUILD="$build_dir" setsid "$source_dir/run" termshell >"$work/run.out" 2>&1 &
+# ./run with a build tree it cannot write says so and how to take it back, before building.
+mkdir -p "$work/src" "$work/locked/CMakeFiles"
+cp "$source_dir/run" "$source_dir/setup" "$work/src/" # where that user may read them
+touch "$work/locked/CMakeCache.txt"
+if [[ $(id -u) -eq 0 ]]; then
+    chmod -R a+rX "$work/locked" # root's, as a ./check run as root leaves it
+else
+    chmod a-w "$work/locked/CMakeFiles"
+fi
+if QIRA_BUILD="$work/locked" "${as_user[@]}" "$work/src/run" termshell >"$work/locked.out" 2>&1; then
+    problem "run went on in a tree it cannot write"
+fi
+expect_line "$work/locked.out" "run: cannot write $work/locked"
+expect_line "$work/locked.out" "chown -R $("${as_user[@]}" id -un): "
+grep -q "building" "$work/locked.out" && problem "run built in a tree it cannot write"
+chmod -R u+w "$work/locked"
+
+# ./run speaks at each stage and shows the simulator's trace of what reaches the line; options it
+# does not take itself go to the tool (here the tool's own trace). When it is ended by a signal,
+# the tool and the simulator end too.
+QIRA_BUILD="$build_dir" setsid "$source_dir/run" termshell --trace --trace "$work/tool.log" \
+    >"$work/run.out" 2>&1 &
 run_pid=$!
 for _ in $(seq 600); do
     grep -q "on the simulated controller" "$work/run.out" && break
@@ -55,7 +78,16 @@ done
 expect_line "$work/run.out" "run: building termshell…"
 expect_line "$work/run.out" "run: starting the simulator…"
 expect_line "$work/run.out" "run: termshell on the simulated controller at /dev/pts/"
+line=$(grep -o "at /dev/pts/[0-9]*" "$work/run.out" | cut -c4-)
+[[ -z "$line" ]] || printf '#:GR#' >"$line"
+for _ in $(seq 100); do
+    grep -qE '^ *[0-9.]+ <- ' "$work/run.out" && break
+    sleep 0.1
+done
+grep -qE '^ *[0-9.]+ -> :GR#$' "$work/run.out" || problem "no trace of :GR#: $(cat "$work/run.out")"
+grep -qE '^ *[0-9.]+ <- [0-9:]+#$' "$work/run.out" || problem "no answer traced"
 sleep 1 # the tool is started
+expect_line "$work/tool.log" "-- termshell started"
 running=$(pgrep -s "$run_pid" | wc -l)
 [[ $running -ge 3 ]] || problem "expected run, the simulator and the tool, found $running processes"
 kill -TERM "$run_pid"
@@ -69,5 +101,24 @@ done
 if pgrep -s "$run_pid" >/dev/null; then
     problem "left running: $(pgrep -a -s "$run_pid")"
     pkill -KILL -s "$run_pid"
+fi
+
+# After ./run has built one program in a new tree, the README's install steps work.
+if [[ $install == install ]]; then
+    tree=$work/tree
+    # The tree's path is new each time; ccache, when the build uses it, finds its earlier
+    # compilations all the same.
+    export CCACHE_BASEDIR=$work CCACHE_NOHASHDIR=true
+    if ! QIRA_BUILD="$tree" "$source_dir/run" comports >"$work/first.out" 2>&1; then
+        problem "./run comports in a new tree failed: $(cat "$work/first.out")"
+    fi
+    expect_line "$work/first.out" "COM1"
+    if ! cmake --build "$tree" --target programs >"$work/programs.out" 2>&1 ||
+        ! cmake --install "$tree" --strip --prefix "$work/prefix" >"$work/install.out" 2>&1; then
+        problem "install after ./run: $(cat "$work/programs.out" "$work/install.out" | tail -20)"
+    fi
+    while read -r program; do
+        [[ -x "$work/prefix/bin/$program" ]] || problem "not installed after ./run: bin/$program"
+    done <"$tree/programs.txt"
 fi
 exit $fail

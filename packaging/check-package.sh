@@ -21,7 +21,9 @@ problem() {
 case $mode in
 install)
     root=$work/prefix
-    cmake --install "$build" --prefix "$root" --strip >/dev/null
+    # The default component, as cpack installs it, so that the list of installed files goes to
+    # install_manifest_Unspecified.txt and not over a root install's install_manifest.txt.
+    cmake --install "$build" --prefix "$root" --strip --component Unspecified >/dev/null
     ;;
 deb)
     if ! cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
