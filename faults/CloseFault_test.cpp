@@ -5,6 +5,8 @@
 #include "testkit/WindowKit.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -83,6 +85,46 @@ TEST_P(SignalWhileHeld, TheToolClosesNormallyAndSendsTheStop) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, SignalWhileHeld, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// The trace going into a pipe that misbehaves: its reader gone (a pager quit with Ctrl+C), or
+// never reading (a paused pager) while replies keep coming. The tool lives on and its close
+// still sends the stop.
+enum class TraceReader { Gone, Stalled };
+
+struct TraceSinkWhileHeld : ::testing::TestWithParam<TraceReader> {};
+
+TEST_P(TraceSinkWhileHeld, TheStopStillGoesOut) {
+    const std::string fifo = testing::TempDir() + "/jog_trace_" + std::to_string(getpid());
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    PtyPair line;
+    Program tool(JOG_WINDOW_PROBE_PATH, {},
+                 {"COM1=" + line.Path(), "QT_QPA_PLATFORM=offscreen", "QIRA_TRACE=" + fifo});
+    ASSERT_EQ(tool.ReadLine(), "held");
+    EXPECT_EQ(line.Receive(5, 10s), shared::kMoveNorth);
+    if (GetParam() == TraceReader::Gone)
+        close(reader);
+    for (int i = 0; i < 100; ++i) // replies, traced: some 200 KB, three times what a pipe holds
+        line.Send(std::string(2000, 'r'));
+    QTest::qWait(300);
+    tool.Signal(SIGTERM);
+    EXPECT_EQ(line.Receive(5, 10s), shared::kStopNorth);
+    const int status = tool.ExitStatus(10s);
+    if (status == -1)
+        tool.Signal(SIGKILL);
+    EXPECT_EQ(status, 0);
+    if (GetParam() == TraceReader::Stalled)
+        close(reader);
+    unlink(fifo.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TraceSinkWhileHeld,
+                         ::testing::Values(TraceReader::Gone, TraceReader::Stalled),
+                         [](const auto& info) {
+                             return info.param == TraceReader::Gone ? "ReaderGone"
+                                                                    : "ReaderStalled";
+                         });
 
 // The display going away under the tool (the X server ends with the session): Qt ends the
 // program at once, past the window's close, and the stop must still go out.
