@@ -181,6 +181,30 @@ TEST(TcpLineName, ALookupNoResolverAnswersGivesUpWithinTheBound) {
     EXPECT_LT(std::stol(said.substr(0, blank)), 6000) << said; // bound 3 s; unbounded, 30 s
 }
 
+// A host name whose first address swallows every packet (an IPv6 address without a way there):
+// the next address gets its turn after a short head start, and START connects within the bound.
+TEST(TcpLineName, AnAddressThatNeverAnswersDoesNotHoldBackTheNext) {
+    Program probe(OPEN_PROBE_PATH, {"--black-hole-first"}, {"COM1=tcp:mount.test:4001"});
+    const std::string said = probe.ReadLine(30s);
+    if (probe.ExitStatus(30s) == 77)
+        GTEST_SKIP() << said;
+    const auto blank = said.find(' ');
+    ASSERT_NE(blank, std::string::npos) << said;
+    EXPECT_EQ(said.substr(blank + 1), "opened");
+    EXPECT_LT(std::stol(said.substr(0, blank)), 2000) << said; // head start 250 ms
+}
+
+// A name server that cannot answer just now: the user is told so, not "no such host".
+TEST(TcpLineName, ALookupThatFailsForNowSaysSo) {
+    Program probe(OPEN_PROBE_PATH, {"--failing-resolver"}, {"COM1=tcp:mount.example.net:4001"});
+    const std::string why = probe.ReadLine(30s);
+    const std::string said = probe.ReadLine(30s);
+    if (probe.ExitStatus(30s) == 77)
+        GTEST_SKIP() << why;
+    EXPECT_NE(why.find("could not be looked up just now (try again)"), std::string::npos) << why;
+    EXPECT_NE(said.find("オープンエラー ErrorCode = -1"), std::string::npos) << said;
+}
+
 namespace {
 
 // A serial server on the far side of a veth pair, in a network namespace of its own; setting its
