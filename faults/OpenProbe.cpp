@@ -6,12 +6,13 @@
 //                                        own (needs root), where the name server is a socket that
 //                                        never answers: a name lookup hangs as behind a dead DNS
 //   fault_open_probe --failing-resolver  likewise, but the name server answers every question
-//                                        with a server failure: a lookup that fails for now
+//                                        with a server failure: a lookup that fails for now;
+//                                        standard error goes to standard output, so the
+//                                        reason of the failure comes first
 //   fault_open_probe --black-hole-first  likewise, with "mount.test" naming first an IPv6
 //                                        address that swallows every packet (nothing answers
 //                                        behind a veth pair), then an IPv4 one where a server
 //                                        listens on port 4001
-// Standard error goes to standard output, so the reason of a failure comes first.
 // Exit status 0 after an attempt, 77 when the namespaces cannot be had.
 #include "termlib/comm/Comm.h"
 
@@ -151,8 +152,8 @@ int main(int argc, char** argv) {
         std::printf("no namespaces: %s\n", std::strerror(errno));
         return 77;
     }
-    std::fflush(stdout);
-    dup2(STDOUT_FILENO, STDERR_FILENO);
+    if (mode == "--failing-resolver") // the reason is what that test looks at
+        dup2(STDOUT_FILENO, STDERR_FILENO);
     TComm comm(nullptr);
     comm.SetFlowControls({});
     const auto start = std::chrono::steady_clock::now();
