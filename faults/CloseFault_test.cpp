@@ -1,5 +1,6 @@
 // Closing the window while a jog button is held, every way a window closes: the stop reaches the
 // line before the port closes, and afterwards nothing is queued, sent or reported.
+#include "termlib/comm/Comm.h"
 #include "termlib/shell/JogPad.h"
 #include "termlib/shell/SharedCommands.h"
 #include "testkit/WindowKit.h"
@@ -143,4 +144,28 @@ TEST(DisplayGoneWhileHeld, TheStopGoesOutBeforeTheProgramEnds) {
     display.Signal(SIGTERM);
     EXPECT_EQ(line.Receive(5, 10s), shared::kStopNorth);
     EXPECT_NE(tool.ExitStatus(), -1) << "the tool did not end, or crashed";
+}
+
+// The user closes the window while START waits for a serial server that never answers: the
+// close is carried out when the wait ends. Behind the open error's box it was refused, and the
+// window stayed.
+TEST(CloseWhileStartWaits, IsCarriedOutWhenTheWaitEnds) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0)
+        GTEST_SKIP() << "needs Xvfb (package xvfb)";
+    Program display("/usr/bin/Xvfb",
+                    {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+    const std::string number = display.ReadLine();
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    TcpFarEnd silent(0);
+    silent.UseAs(1);
+    TComm first(nullptr); // fills the backlog: further connects go unanswered
+    first.Open();
+    Program tool(START_CLOSE_PROBE_PATH, {},
+                 {"COM1=" + silent.Address(), "QT_QPA_PLATFORM=xcb", "DISPLAY=:" + number});
+    ASSERT_EQ(tool.ReadLine(), "starting");
+    const int status = tool.ExitStatus(15s); // the connect bound is 3 s
+    if (status == -1)
+        tool.Signal(SIGKILL);
+    EXPECT_EQ(status, 0);
+    display.Signal(SIGTERM);
 }

@@ -1,11 +1,13 @@
 // The stop first: what the window sends, holds back or drops when it closes, when a box opens and
 // when the line fails, and how long the close may take on a line that takes nothing.
+#include "platform/core/LineTrace.h"
 #include "platform/ui/Application.h"
 #include "termlib/shell/JogPad.h"
 #include "termlib/shell/SharedCommands.h"
 #include "testkit/WindowKit.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -122,4 +124,29 @@ TEST_F(WindowFault, CloseOnALineThatTakesNothingIsBounded) {
     EXPECT_FALSE(form->Comm1.IsOpen());
     EXPECT_LT(seconds, 3.5); // bound 2 s; the two waits were 2 s each on TCP, 9.5 s at 4800 bit/s
     EXPECT_NE(err.Text().find(shared::kStopNorth), std::string::npos) << err.Text();
+}
+
+// The trace shows what went over the line: a command refused before it reached the line is
+// traced as refused, not as written.
+TEST_F(WindowFault, ARefusedCommandIsTracedAsRefused) {
+    const std::string trace = testing::TempDir() + "/refused_" + std::to_string(getpid());
+    unlink(trace.c_str());
+    ASSERT_TRUE(StartTrace(trace));
+    MakeWindow();
+    Start();
+    form->Edit1->setText(QString(4097, 'x'));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    form->Edit1->setText("#:GR#");
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    EXPECT_EQ(line.Receive(5, 5s), "#:GR#");
+    StopTrace();
+    std::string text(1 << 16, '\0');
+    const int fd = open(trace.c_str(), O_RDONLY | O_CLOEXEC);
+    text.resize(static_cast<std::size_t>(std::max<ssize_t>(read(fd, text.data(), text.size()), 0)));
+    close(fd);
+    unlink(trace.c_str());
+    EXPECT_NE(text.find("-- not sent (送信データ長が長すぎる。): xxx"), std::string::npos) << text;
+    EXPECT_EQ(text.find("-> xxx"), std::string::npos);
+    EXPECT_NE(text.find("-> #:GR#"), std::string::npos) << text;
+    EXPECT_EQ(reports, std::vector<std::string>{"送信データ長が長すぎる。"});
 }

@@ -26,6 +26,8 @@ constexpr int kCommandLineRoom = 4; // times the output queue
 constexpr auto kCloseLimit = std::chrono::milliseconds(2000);
 // An open that took longer than this held the window; a close asked for meanwhile is run after.
 constexpr auto kNoticeableWait = std::chrono::milliseconds(100);
+constexpr int kEventsAfterAWaitMs = 20;
+constexpr int kEventRoundsAfterAWait = 5;
 
 // The reply box shows one line of some forty characters and can be neither scrolled nor selected.
 // Laying out a long gathering (a flood brings 50 KB every 50 ms) would stall the window for
@@ -158,17 +160,25 @@ void TShellForm::BoxOpens() {
 
 void TShellForm::Button1Click() {
     const auto started = std::chrono::steady_clock::now();
+    auto waited = [&] {
+        if (std::chrono::steady_clock::now() - started < kNoticeableWait)
+            return false;
+        Button1->setEnabled(false);
+        const bool closed = ClosedMeanwhile();
+        Button1->setEnabled(true);
+        return closed;
+    };
     try {
         Comm1.Open();
     } catch (const std::exception& e) {
         // Closed while START waited: the box would stand alone, so the reason goes where the
         // close step's go.
-        if (std::chrono::steady_clock::now() - started < kNoticeableWait || !ClosedMeanwhile())
+        if (!waited())
             throw;
         SayOnStandardError(e.what());
         return;
     }
-    if (std::chrono::steady_clock::now() - started >= kNoticeableWait && ClosedMeanwhile())
+    if (waited())
         return;
     // The line can now set a mount moving: the window must close properly however the program
     // ends.
@@ -181,10 +191,14 @@ void TShellForm::Button1Click() {
 }
 
 // A close asked for while the window's thread waited (the window manager's, a signal's) waits in
-// the event queue; behind an error box it would be refused, so it runs now. Clicks and keys wait
-// for their turn as before.
+// the event queue; behind an error box it would be refused, so it runs now, with what else
+// waited (Qt counts the window manager's close among user input, so nothing can be left out;
+// START itself is disabled meanwhile, so a click on it made during the wait does not start
+// another).
 bool TShellForm::ClosedMeanwhile() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The display's events reach Qt through a reader thread and two queues: a few rounds.
+    for (int round = 0; round < kEventRoundsAfterAWait && !Closed(); ++round)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kEventsAfterAWaitMs);
     return Closed();
 }
 
