@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,8 +107,14 @@ TEST_P(TraceSinkWhileHeld, TheStopStillGoesOut) {
     EXPECT_EQ(line.Receive(5, 10s), shared::kMoveNorth);
     if (GetParam() == TraceReader::Gone)
         close(reader);
-    for (int i = 0; i < 100; ++i) // replies, traced: some 200 KB, three times what a pipe holds
-        line.Send(std::string(2000, 'r'));
+    // Replies, traced: some 200 KB, three times what a pipe holds; as long as the tool reads.
+    const std::string reply(2000, 'r');
+    for (int i = 0; i < 100; ++i) {
+        pollfd p{line.Master(), POLLOUT, 0};
+        if (poll(&p, 1, 2000) != 1 || (p.revents & POLLOUT) == 0 ||
+            write(line.Master(), reply.data(), reply.size()) <= 0)
+            break;
+    }
     QTest::qWait(300);
     tool.Signal(SIGTERM);
     EXPECT_EQ(line.Receive(5, 10s), shared::kStopNorth);
