@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <iostream>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -121,6 +122,7 @@ TEST_F(WindowFault, CloseOnALineThatTakesNothingIsBounded) {
     form->close();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::cout << "closed after " << seconds << " s\n";
     EXPECT_FALSE(form->Comm1.IsOpen());
     EXPECT_LT(seconds, 3.5); // bound 2 s; the two waits were 2 s each on TCP, 9.5 s at 4800 bit/s
     EXPECT_NE(err.Text().find(shared::kStopNorth), std::string::npos) << err.Text();

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <iostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,7 +54,8 @@ TEST(LineTrace, AStalledPipeDropsAndCountsInsteadOfWaiting) {
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     ASSERT_TRUE(StartTrace("/proc/self/fd/" + std::to_string(ends[1])));
-    EXPECT_LT(SecondsToTrace(50'000), 5.0); // a blocked write would never return
+    const double seconds = SecondsToTrace(50'000);
+    EXPECT_LT(seconds, 5.0); // a blocked write would never return
     // Now the pipe is read: the queue empties, the next line follows the gap.
     std::string text;
     std::thread reader([&] {
@@ -72,6 +74,8 @@ TEST(LineTrace, AStalledPipeDropsAndCountsInsteadOfWaiting) {
     ASSERT_NE(gap, std::string::npos);
     const auto begin = text.rfind("-- ", gap);
     const long dropped = std::stol(text.substr(begin + 3, gap - begin - 3));
+    std::cout << "50000 lines of 200 bytes traced in " << seconds << " s, " << dropped
+              << " dropped\n";
     EXPECT_GT(dropped, 1000);
     EXPECT_NE(text.find("-> #:Qn#", gap), std::string::npos);
 }

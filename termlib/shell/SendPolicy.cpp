@@ -57,14 +57,16 @@ constexpr Row kRows[] = {
 
 } // namespace
 
-unsigned TSendPolicy::On(Event event) {
-    for (const Row& row : kRows) {
-        if (row.from == state_ && row.event == event) {
-            state_ = row.to;
-            return row.steps;
-        }
-    }
-    return 0;
+TSendPolicy::Outcome TSendPolicy::On(Event event) const {
+    for (const Row& row : kRows)
+        if (row.from == state_ && row.event == event)
+            return {row.steps, row.to};
+    return {0, state_};
+}
+
+void TSendPolicy::Sent() {
+    if (state_ != State::Closed)
+        state_ = State::Idle;
 }
 
 void TSendPolicy::SendFailed(bool onTheLine) {

@@ -46,10 +46,20 @@ public:
         kDropNew = 16,    // name the new text on standard error; nothing queued
     };
 
+    struct Outcome {
+        unsigned steps;
+        State next;
+    };
+
     State Now() const { return state_; }
-    // The steps for this event; the state is the row's next one from now on.
-    unsigned On(Event event);
-    // A send ordered by On failed; `onTheLine`: the line itself failed (ECommReadWriteError).
+    // The row for this event in the present state: the steps, then the state to enter once they
+    // are done (Enter).
+    Outcome On(Event event) const;
+    void Enter(State next) { state_ = next; }
+    // The send step ran, however it was started: nothing waits any more.
+    void Sent();
+    // A send failed; `onTheLine`: the line itself failed (ECommReadWriteError). The steps after
+    // it are not carried out.
     void SendFailed(bool onTheLine);
 
     // Whether a text is a stop command, one that must never be replaced or held back.

@@ -137,6 +137,7 @@ void TShellForm::FormClose() {
         // The window is going: no box any more, but not a word lost either.
         SayOnStandardError(Edit1->text().toStdString() + ": " + e.what());
     }
+    policy_.Enter(TSendPolicy::State::Closed); // also when the stop failed
     Timer1->SetEnabled(false);
     Timer2->SetEnabled(false);
     CloseErrorReports();
@@ -249,7 +250,8 @@ void TShellForm::SendTimerFired() {
 }
 
 void TShellForm::Run(TSendPolicy::Event event, const QString& text) {
-    const unsigned steps = policy_.On(event);
+    const TSendPolicy::Outcome outcome = policy_.On(event);
+    const unsigned steps = outcome.steps;
     const char* why = event == TSendPolicy::Event::Close ? "not sent, the window closed: "
                                                          : "not sent, the line has failed: ";
     if (steps & TSendPolicy::kSendWaiting)
@@ -266,6 +268,7 @@ void TShellForm::Run(TSendPolicy::Event event, const QString& text) {
         SendStep();
     if (steps & TSendPolicy::kDropNew)
         SayOnStandardError(why + text.toStdString());
+    policy_.Enter(outcome.next);
 }
 
 void TShellForm::SendStep() {
@@ -282,6 +285,7 @@ void TShellForm::SendStep() {
 
 void TShellForm::Button2Click() {
     Timer2->SetEnabled(false); // first, so a failing write is reported once, not every 50 ms
+    policy_.Sent();
     Comm1.WriteString(ToAnsi(Edit1->text().toStdString()));
     Timer1->SetEnabled(true);
 }
