@@ -6,7 +6,7 @@
 //   event          Idle          Command waits     Stop waits            Line failed   Closed
 //   queue          put    >Cmd   put      >Cmd     send, put    >Cmd     put    >Cmd   -
 //   queue stop     put    >Stop  put      >Stop    send, put    >Stop    drop new      -
-//    (box open)    put, send     put, send         send, put, send       drop new      -
+//    (box open)    put, send     put, send >Idle   send,put,send >Idle   drop new      -
 //   timer          -             send     >Idle    send         >Idle    -             -
 //    (box open)    -             wait              send         >Idle    -             -
 //   box opens      -             wait              send         >Idle    -             -
@@ -16,8 +16,9 @@
 //
 // "put" places the new text in the command line and arms the send timer; "send" writes what
 // waits now; "drop" disarms the timer and names what was dropped on standard error. A send that
-// fails on the line leaves Line failed, any other failure Idle. A box closing changes nothing:
-// a command still waiting goes at the next tick.
+// fails on the line leaves Line failed, any other failure Idle; the steps after it are not
+// carried out. The send step itself, however it is started, leaves nothing waiting. A box closing
+// changes nothing: a command still waiting goes at the next tick.
 #pragma once
 
 #include <QString>
