@@ -1,10 +1,14 @@
 // Closing the window while a jog button is held, every way a window closes: the stop reaches the
 // line before the port closes, and afterwards nothing is queued, sent or reported.
+#include "termlib/comm/Comm.h"
 #include "termlib/shell/JogPad.h"
 #include "termlib/shell/SharedCommands.h"
 #include "testkit/WindowKit.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -84,6 +88,52 @@ TEST_P(SignalWhileHeld, TheToolClosesNormallyAndSendsTheStop) {
 INSTANTIATE_TEST_SUITE_P(Faults, SignalWhileHeld, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
+// The trace going into a pipe that misbehaves: its reader gone (a pager quit with Ctrl+C), or
+// never reading (a paused pager) while replies keep coming. The tool lives on and its close
+// still sends the stop.
+enum class TraceReader { Gone, Stalled };
+
+struct TraceSinkWhileHeld : ::testing::TestWithParam<TraceReader> {};
+
+TEST_P(TraceSinkWhileHeld, TheStopStillGoesOut) {
+    const std::string fifo = testing::TempDir() + "/jog_trace_" + std::to_string(getpid());
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    PtyPair line;
+    Program tool(JOG_WINDOW_PROBE_PATH, {},
+                 {"COM1=" + line.Path(), "QT_QPA_PLATFORM=offscreen", "QIRA_TRACE=" + fifo});
+    ASSERT_EQ(tool.ReadLine(), "held");
+    EXPECT_EQ(line.Receive(5, 10s), shared::kMoveNorth);
+    if (GetParam() == TraceReader::Gone)
+        close(reader);
+    // Replies, traced: some 200 KB, three times what a pipe holds; as long as the tool reads.
+    const std::string reply(2000, 'r');
+    for (int i = 0; i < 100; ++i) {
+        pollfd p{line.Master(), POLLOUT, 0};
+        if (poll(&p, 1, 2000) != 1 || (p.revents & POLLOUT) == 0 ||
+            write(line.Master(), reply.data(), reply.size()) <= 0)
+            break;
+    }
+    QTest::qWait(300);
+    tool.Signal(SIGTERM);
+    EXPECT_EQ(line.Receive(5, 10s), shared::kStopNorth);
+    const int status = tool.ExitStatus(10s);
+    if (status == -1)
+        tool.Signal(SIGKILL);
+    EXPECT_EQ(status, 0);
+    if (GetParam() == TraceReader::Stalled)
+        close(reader);
+    unlink(fifo.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TraceSinkWhileHeld,
+                         ::testing::Values(TraceReader::Gone, TraceReader::Stalled),
+                         [](const auto& info) {
+                             return info.param == TraceReader::Gone ? "ReaderGone"
+                                                                    : "ReaderStalled";
+                         });
+
 // The display going away under the tool (the X server ends with the session): Qt ends the
 // program at once, past the window's close, and the stop must still go out.
 TEST(DisplayGoneWhileHeld, TheStopGoesOutBeforeTheProgramEnds) {
@@ -101,4 +151,28 @@ TEST(DisplayGoneWhileHeld, TheStopGoesOutBeforeTheProgramEnds) {
     display.Signal(SIGTERM);
     EXPECT_EQ(line.Receive(5, 10s), shared::kStopNorth);
     EXPECT_NE(tool.ExitStatus(), -1) << "the tool did not end, or crashed";
+}
+
+// The user closes the window while START waits for a serial server that never answers: the
+// close is carried out when the wait ends. Behind the open error's box it was refused, and the
+// window stayed.
+TEST(CloseWhileStartWaits, IsCarriedOutWhenTheWaitEnds) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0)
+        GTEST_SKIP() << "needs Xvfb (package xvfb)";
+    Program display("/usr/bin/Xvfb",
+                    {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+    const std::string number = display.ReadLine();
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    TcpFarEnd silent(0);
+    silent.UseAs(1);
+    TComm first(nullptr); // fills the backlog: further connects go unanswered
+    first.Open();
+    Program tool(START_CLOSE_PROBE_PATH, {},
+                 {"COM1=" + silent.Address(), "QT_QPA_PLATFORM=xcb", "DISPLAY=:" + number});
+    ASSERT_EQ(tool.ReadLine(), "starting");
+    const int status = tool.ExitStatus(15s); // the connect bound is 3 s
+    if (status == -1)
+        tool.Signal(SIGKILL);
+    EXPECT_EQ(status, 0);
+    display.Signal(SIGTERM);
 }

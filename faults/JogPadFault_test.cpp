@@ -26,8 +26,13 @@ struct JogPadFault : WindowFault, ::testing::WithParamInterface<From> {};
 
 } // namespace
 
+// The stop goes out while the box is open: a user may leave it open a long time.
 TEST_P(JogPadFault, ErrorBoxWhileHeldStillSendsTheStop) {
-    onReport = [] { RunModalHooks(); }; // what the real error box does before it opens
+    std::string heardWhileOpen;
+    onReport = [&] {
+        RunModalHooks();                 // what the real error box does before it opens
+        heardWhileOpen = Heard(5, 1000); // its own event loop runs meanwhile
+    };
     MakeWindow([](TShellForm& form) {
         MakeJogPad(form, form.Panel1, {{60, 10}, {60, 90}, {10, 50}, {110, 50}});
     });
@@ -49,7 +54,7 @@ TEST_P(JogPadFault, ErrorBoxWhileHeldStillSendsTheStop) {
     else
         line.Send("!");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }));
-    EXPECT_EQ(Heard(5), shared::kStopNorth);
+    EXPECT_EQ(heardWhileOpen, shared::kStopNorth);
 
     // The release that comes after the box has closed sends no second stop.
     QTest::mouseRelease(up, Qt::LeftButton);

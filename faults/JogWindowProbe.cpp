@@ -1,7 +1,9 @@
 // A tool as its user runs it, up to the moment the mount moves: the speed-table window opens on
 // COM1, START is pressed, and the jog button "DU" is pressed and held. Prints "held" then, and
-// runs until it is closed, the way the program itself would be (a signal, a logout).
+// runs until it is closed, the way the program itself would be (a signal, a logout). QIRA_TRACE
+// names a trace, as for the tools.
 #include "apps/ratetable/Unit1.h"
+#include "platform/core/LineTrace.h"
 #include "platform/ui/Application.h"
 
 #include <QPushButton>
@@ -9,8 +11,11 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
+    if (const char* trace = std::getenv("QIRA_TRACE"))
+        StartTrace(trace);
     TApplication application(argc, argv);
     TForm1 form;
     form.show();

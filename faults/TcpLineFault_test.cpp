@@ -6,8 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <condition_variable>
+#include <cstdlib>
+#include <fcntl.h>
+#include <iostream>
 #include <mutex>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -127,6 +135,21 @@ TEST_F(TcpLineFault, ServerThatNeverReadsFailsTheSendWithinTheBound) {
     EXPECT_LT(seconds, 4.0); // bound 2 s; a line at 9600 bit/s would have waited 5.3 s
 }
 
+// One byte of urgent data (a server or middlebox in telnet mode): it is read as a plain byte, and
+// the replies after it still arrive; the watcher neither goes blind nor spins.
+TEST_F(TcpLineFault, UrgentDataIsReadInlineAndRepliesStillArrive) {
+    HeldReader reader;
+    reader.Bind(comm);
+    reader.Release();
+    Connect();
+    server.SendUrgent('\xFF');
+    server.Send("12:34:56#");
+    ASSERT_TRUE(Eventually([&] { return reader.Size() == 10; })) << reader.Size();
+    std::lock_guard lock(reader.mutex);
+    EXPECT_EQ(reader.bytes, "\xFF"
+                            "12:34:56#");
+}
+
 // A host that drops packets: START gives up within the connect bound with the usual open error.
 TEST_F(TcpLineFault, ConnectToAHostThatNeverAnswersGivesUpWithinTheBound) {
     TcpFarEnd silent(0);
@@ -157,3 +180,145 @@ TEST(TcpLineName, ALookupNoResolverAnswersGivesUpWithinTheBound) {
     EXPECT_EQ(said.substr(blank + 1), "オープンエラー ErrorCode = -1");
     EXPECT_LT(std::stol(said.substr(0, blank)), 6000) << said; // bound 3 s; unbounded, 30 s
 }
+
+// A host name whose first address swallows every packet (an IPv6 address without a way there):
+// the next address gets its turn after a short head start, and START connects within the bound.
+TEST(TcpLineName, AnAddressThatNeverAnswersDoesNotHoldBackTheNext) {
+    Program probe(OPEN_PROBE_PATH, {"--black-hole-first"}, {"COM1=tcp:mount.test:4001"});
+    const std::string said = probe.ReadLine(30s);
+    if (probe.ExitStatus(30s) == 77)
+        GTEST_SKIP() << said;
+    const auto blank = said.find(' ');
+    ASSERT_NE(blank, std::string::npos) << said;
+    EXPECT_EQ(said.substr(blank + 1), "opened");
+    EXPECT_LT(std::stol(said.substr(0, blank)), 2000) << said; // head start 250 ms
+}
+
+// A name server that cannot answer just now: the user is told so, not "no such host".
+TEST(TcpLineName, ALookupThatFailsForNowSaysSo) {
+    Program probe(OPEN_PROBE_PATH, {"--failing-resolver"}, {"COM1=tcp:mount.example.net:4001"});
+    const std::string why = probe.ReadLine(30s);
+    const std::string said = probe.ReadLine(30s);
+    if (probe.ExitStatus(30s) == 77)
+        GTEST_SKIP() << why;
+    EXPECT_NE(why.find("could not be looked up just now (try again)"), std::string::npos) << why;
+    EXPECT_NE(said.find("オープンエラー ErrorCode = -1"), std::string::npos) << said;
+}
+
+namespace {
+
+// A serial server on the far side of a veth pair, in a network namespace of its own; setting its
+// link down makes it vanish without a word, as a power cut or a pulled cable does.
+class FarNetwork {
+public:
+    FarNetwork() {
+        const std::string id = std::to_string(getpid() % 100000);
+        ns_ = "qira_far_" + id;
+        near_ = "vqn" + id;
+        far_ = "vqf" + id;
+        const std::string net = "10.201." + std::to_string(getpid() % 250) + ".";
+        address_ = net + "2";
+        ready_ = geteuid() == 0 && Run("ip netns add " + ns_) &&
+                 Run("ip link add " + near_ + " type veth peer name " + far_) &&
+                 Run("ip link set " + far_ + " netns " + ns_) &&
+                 Run("ip addr add " + net + "1/30 dev " + near_) &&
+                 Run("ip link set " + near_ + " up") &&
+                 Run("ip -n " + ns_ + " addr add " + address_ + "/30 dev " + far_) &&
+                 Run("ip -n " + ns_ + " link set " + far_ + " up") && Listen();
+    }
+    ~FarNetwork() {
+        if (peer_ >= 0)
+            close(peer_);
+        if (listener_ >= 0)
+            close(listener_);
+        Run("ip netns del " + ns_);
+        Run("ip link del " + near_);
+    }
+    bool Ready() const { return ready_; }
+    std::string Address() const { return "tcp:" + address_ + ":" + std::to_string(port_); }
+    void Accept() { peer_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC); }
+    std::string Receive() const {
+        char buffer[64];
+        const ssize_t n = recv(peer_, buffer, sizeof buffer, 0);
+        return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+    void Vanish() const { Run("ip -n " + ns_ + " link set " + far_ + " down"); }
+
+private:
+    static bool Run(const std::string& command) {
+        return std::system((command + " 2>/dev/null").c_str()) == 0;
+    }
+    // The listening socket is made inside the namespace, on a thread that moves there.
+    bool Listen() {
+        std::thread inside([this] {
+            const int ns = open(("/run/netns/" + ns_).c_str(), O_RDONLY | O_CLOEXEC);
+            if (ns < 0 || setns(ns, CLONE_NEWNET) != 0)
+                return;
+            close(ns);
+            listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            inet_pton(AF_INET, address_.c_str(), &a.sin_addr);
+            socklen_t length = sizeof a;
+            if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+                listen(listener_, 1) != 0 ||
+                getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+                return;
+            port_ = ntohs(a.sin_port);
+        });
+        inside.join();
+        return port_ != 0;
+    }
+
+    std::string ns_, near_, far_, address_;
+    bool ready_ = false;
+    int listener_ = -1;
+    int peer_ = -1;
+    int port_ = 0;
+};
+
+enum class Traffic { Sending, Idle };
+
+struct VanishedServer : ::testing::TestWithParam<Traffic> {};
+
+} // namespace
+
+// The server vanishes without a word: within seconds the line counts as gone, whether commands
+// (the jog stop among them) keep being sent or the line is idle. It took a quarter of an hour.
+TEST_P(VanishedServer, IsNoticedWithinSeconds) {
+    FarNetwork far;
+    if (!far.Ready())
+        GTEST_SKIP() << "needs root and ip(8) with veth and network namespaces";
+    setenv("COM1", far.Address().c_str(), 1);
+    TComm comm(nullptr);
+    comm.SetFlowControls({});
+    ReportLog reports;
+    comm.Open();
+    far.Accept();
+    comm.WriteString("#:GR#");
+    ASSERT_EQ(far.Receive(), "#:GR#");
+    far.Vanish();
+    const auto start = Clock::now();
+    std::int32_t code = 0;
+    if (GetParam() == Traffic::Idle) { // the watcher hears it, with nothing sent
+        EXPECT_TRUE(Eventually([] { return !ThreadNamed("CommWatch"); }, 30s));
+    }
+    while (code == 0 && SecondsSince(start) < 30) {
+        try {
+            comm.WriteString("#:Qn#");
+            std::this_thread::sleep_for(200ms);
+        } catch (const ECommReadWriteError& e) {
+            code = e.ErrorCode;
+        }
+    }
+    const double seconds = SecondsSince(start);
+    std::cout << "line gone noticed after " << seconds << " s\n";
+    EXPECT_EQ(code, ctfLineGone);
+    EXPECT_LT(seconds, 20.0); // about 8 s by design
+    comm.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, VanishedServer, ::testing::Values(Traffic::Sending, Traffic::Idle),
+                         [](const auto& info) {
+                             return info.param == Traffic::Sending ? "Sending" : "Idle";
+                         });

@@ -209,6 +209,11 @@ void TcpFarEnd::Accept() {
     peer_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
+void TcpFarEnd::SendUrgent(char byte) const {
+    if (send(peer_, &byte, 1, MSG_OOB | MSG_NOSIGNAL) != 1)
+        throw std::runtime_error("the near end is gone");
+}
+
 void TcpFarEnd::Send(const std::string& bytes) const {
     std::size_t sent = 0;
     while (sent < bytes.size()) {

@@ -112,6 +112,8 @@ public:
     void Accept();
     // Writes all the bytes, waiting for room as long as it takes.
     void Send(const std::string& bytes) const;
+    // Sends one byte as TCP urgent data, as a server left in telnet mode may.
+    void SendUrgent(char byte) const;
     // Reads until at least `count` bytes came or `limit` passed.
     std::string Receive(std::size_t count, std::chrono::milliseconds limit) const;
     // Closes the connection in order (the server went away); the listener stays.

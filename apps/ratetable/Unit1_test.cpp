@@ -198,7 +198,9 @@ TEST_F(SpeedTable, JogHoldEndedByAnErrorBoxQueuesTheStop) {
         PressAt(*form, sendButton);
         ReleaseAt(*form, sendButton);
         ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(Queued(*form), j.Stop);
+        // The stop is not held back by the open box: it went out as the box opened.
+        EXPECT_EQ(line.Receive(5, 5s), j.Stop);
+        EXPECT_EQ(Queued(*form), "");
         ReleaseAt(*form, j.At());
         EXPECT_EQ(Queued(*form), "");
     }

@@ -21,4 +21,6 @@ void TThread::WaitFor() {
         thread_.join();
 }
 
-void TThread::NameThreadForDebugging(const char* name) { pthread_setname_np(pthread_self(), name); }
+void TThread::NameThreadForDebugging(const char* name) {
+    pthread_setname_np(pthread_self(), name);
+}

@@ -1,12 +1,22 @@
 #include "LineTrace.h"
 
+#include "StandardError.h"
+
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <poll.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace linetrace {
 std::atomic<bool> active{false};
@@ -14,18 +24,34 @@ std::atomic<bool> active{false};
 
 namespace {
 
-struct TraceFile {
-    std::mutex mutex; // guards what follows
-    std::FILE* file = nullptr;
-    bool owned = false;
+// The queue between the callers and the writer. Beyond either bound a line is dropped: a flood
+// of 1 MB/s traces some 4 MB/s, more than a slow disk or a terminal takes.
+constexpr std::size_t kQueueLines = 10000;
+constexpr std::size_t kQueueBytes = 4 << 20;
+// At the end the writer gets this long to write what is queued; a sink that takes nothing (a
+// stalled pipe) must not keep the program from ending.
+constexpr auto kDrainLimit = std::chrono::milliseconds(1000);
+// While the file takes nothing, the writer looks this often whether the trace was given up.
+constexpr int kStallCheckMs = 100;
+
+struct TraceState {
+    std::mutex mutex;                // guards what follows; never held while the file is written
+    std::condition_variable wake;    // for the writer: lines queued, or the end
+    std::condition_variable drained; // for StopTrace: the writer has ended
+    std::uint64_t session = 0;       // bumped by every start and stop
+    std::deque<std::string> lines;
+    std::size_t bytes = 0;
+    std::uint64_t dropped = 0; // since the last line queued
+    bool ending = false;
+    bool writerDone = true;
     std::chrono::steady_clock::time_point start;
     std::map<std::string, std::string, std::less<>> devices; // port -> device it was opened on
 };
 
-// Never destroyed: a window that closes while the program exits still writes its last lines.
-// Every line is flushed as it is written, so nothing waits for a destructor.
-TraceFile& trace() {
-    static TraceFile& t = *new TraceFile;
+// Never destroyed: a window that closes while the program exits still traces its last lines,
+// and the writer thread may outlive main.
+TraceState& trace() {
+    static TraceState& t = *new TraceState;
     return t;
 }
 
@@ -42,27 +68,136 @@ std::string OneLine(std::string_view text) {
     return line;
 }
 
-// Writes one line; `where` is "PORT DEVICE" or empty. Called with the lock held.
-void WriteLine(TraceFile& t, std::string_view where, std::string_view marker,
-               std::string_view text) {
+std::string Stamped(const TraceState& t, std::string_view where, std::string_view marker,
+                    std::string_view text) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t.start).count();
-    std::fprintf(t.file, "%13.6f %.*s%s%.*s %.*s\n", seconds, static_cast<int>(where.size()),
-                 where.data(), where.empty() ? "" : " ", static_cast<int>(marker.size()),
-                 marker.data(), static_cast<int>(text.size()), text.data());
-    std::fflush(t.file); // so the record survives a crash and can be followed while it grows
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%13.6f ", seconds);
+    std::string line = stamp;
+    line += where;
+    if (!where.empty())
+        line += ' ';
+    line += marker;
+    line += ' ';
+    line += text;
+    line += '\n';
+    return line;
+}
+
+// Queues one line; `where` is "PORT DEVICE" or empty. Called with the lock held.
+void QueueLine(TraceState& t, std::string_view where, std::string_view marker,
+               std::string_view text) {
+    if (t.ending || !linetrace::active.load())
+        return;
+    std::string line = Stamped(t, where, marker, text);
+    if (t.lines.size() >= kQueueLines || t.bytes + line.size() > kQueueBytes) {
+        ++t.dropped;
+        return;
+    }
+    if (t.dropped > 0) {
+        // Where the gap is: one line past the bounds is allowed for that.
+        std::string gap = Stamped(t, "", "--", std::to_string(t.dropped) + " trace lines dropped");
+        t.bytes += gap.size();
+        t.lines.push_back(std::move(gap));
+        t.dropped = 0;
+    }
+    t.bytes += line.size();
+    t.lines.push_back(std::move(line));
+    t.wake.notify_one();
 }
 
 void PortLine(std::string_view port, std::string_view marker, std::string_view text) {
-    TraceFile& t = trace();
+    TraceState& t = trace();
     std::lock_guard lock(t.mutex);
-    if (t.file == nullptr)
-        return;
     std::string where(port);
     auto device = t.devices.find(port);
     where += " ";
     where += device != t.devices.end() ? device->second : std::string("-");
-    WriteLine(t, where, marker, text);
+    QueueLine(t, where, marker, text);
+}
+
+bool StillOn(std::uint64_t session) {
+    TraceState& t = trace();
+    std::lock_guard lock(t.mutex);
+    return t.session == session;
+}
+
+// Writes all of `line`; 0, or the errno of a failed write. Waits as long as the file takes
+// nothing, unless the trace has been given up.
+int WriteAll(int fd, std::string_view line, std::uint64_t session) {
+    while (!line.empty()) {
+        const ssize_t n = write(fd, line.data(), line.size());
+        if (n > 0) {
+            line.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return errno;
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, kStallCheckMs) == 0 && !StillOn(session))
+            return 0;
+    }
+    return 0;
+}
+
+// The writer of one trace: the only code that touches the file.
+void WriteLines(int fd, std::string path, std::uint64_t session) {
+    TraceState& t = trace();
+    int error = 0;
+    for (;;) {
+        std::deque<std::string> batch;
+        {
+            std::unique_lock lock(t.mutex);
+            t.wake.wait(lock, [&] { return t.session != session || !t.lines.empty() || t.ending; });
+            if (t.session != session)
+                break;
+            if (t.lines.empty())
+                break; // ending, and all written
+            batch.swap(t.lines);
+            t.bytes = 0;
+        }
+        for (const std::string& line : batch)
+            if ((error = WriteAll(fd, line, session)) != 0)
+                break;
+        if (error != 0)
+            break;
+    }
+    close(fd);
+    {
+        std::lock_guard lock(t.mutex);
+        if (t.session == session) {
+            if (error != 0) {
+                linetrace::active.store(false);
+                t.ending = true;
+                t.lines.clear();
+                t.bytes = 0;
+            }
+            t.writerDone = true;
+            t.drained.notify_all();
+        }
+    }
+    if (error != 0)
+        SayOnStandardError("warning: trace ended: cannot write " + path + ": " +
+                           std::strerror(error));
+}
+
+// A descriptor of our own for standard error that never blocks the writer for long: a pipe or a
+// terminal opened anew without blocking; a file (whose offset the program shares) duplicated.
+int OpenStandardError() {
+    struct stat st {};
+    if (fstat(STDERR_FILENO, &st) == 0 && !S_ISREG(st.st_mode)) {
+        const int fd = open("/proc/self/fd/2", O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            return fd;
+    }
+    return fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+}
+
+void StopTraceAtExit() {
+    StopTrace();
 }
 
 } // namespace
@@ -89,46 +224,84 @@ std::string EscapeBytes(std::string_view bytes) {
 
 bool StartTrace(const std::string& path) {
     StopTrace();
-    TraceFile& t = trace();
-    std::lock_guard lock(t.mutex);
+    // A write to a pipe whose reader has gone is an error to report, not the program's death.
+    std::signal(SIGPIPE, SIG_IGN);
+    int fd;
     if (path == "-") {
-        t.file = stderr;
+        fd = OpenStandardError();
     } else {
-        t.file = std::fopen(path.c_str(), "ae");
-        if (t.file == nullptr) {
-            std::fprintf(stderr, "%s: warning: no trace: cannot open %s: %s\n",
-                         program_invocation_short_name, path.c_str(), std::strerror(errno));
+        // Without blocking: a named pipe nobody reads would otherwise hold the open for ever.
+        fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const std::string why =
+                errno == ENXIO ? "nothing reads from that pipe" : std::strerror(errno);
+            SayOnStandardError("warning: no trace: cannot open " + path + ": " + why);
             return false;
         }
-        t.owned = true;
     }
-    t.start = std::chrono::steady_clock::now();
-    char started[32] = "";
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local) != nullptr)
-        std::strftime(started, sizeof started, "%Y-%m-%d %H:%M:%S", &local);
-    WriteLine(t, "", "--", std::string(program_invocation_short_name) + " started " + started);
-    linetrace::active.store(true);
+    if (fd < 0) {
+        SayOnStandardError(std::string("warning: no trace: ") + std::strerror(errno));
+        return false;
+    }
+    TraceState& t = trace();
+    std::uint64_t session;
+    {
+        std::lock_guard lock(t.mutex);
+        session = ++t.session;
+        t.ending = false;
+        t.writerDone = false;
+        t.lines.clear();
+        t.bytes = 0;
+        t.dropped = 0;
+        t.start = std::chrono::steady_clock::now();
+        char started[32] = "";
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        if (localtime_r(&now, &local) != nullptr)
+            std::strftime(started, sizeof started, "%Y-%m-%d %H:%M:%S", &local);
+        linetrace::active.store(true);
+        QueueLine(t, "", "--", std::string(program_invocation_short_name) + " started " + started);
+    }
+    try {
+        std::thread(WriteLines, fd, path, session).detach();
+    } catch (const std::system_error& e) {
+        StopTrace();
+        close(fd);
+        SayOnStandardError(std::string("warning: no trace: ") + e.what());
+        return false;
+    }
+    static const bool atExit = std::atexit(StopTraceAtExit) == 0;
+    (void)atExit;
     return true;
 }
 
 void StopTrace() {
+    TraceState& t = trace();
+    std::unique_lock lock(t.mutex);
     linetrace::active.store(false);
-    TraceFile& t = trace();
-    std::lock_guard lock(t.mutex);
-    if (t.owned)
-        std::fclose(t.file);
-    t.file = nullptr;
-    t.owned = false;
+    if (t.dropped > 0 && !t.ending) {
+        const std::uint64_t dropped = t.dropped;
+        t.lines.push_back(Stamped(t, "", "--", std::to_string(dropped) + " trace lines dropped"));
+        t.dropped = 0;
+    }
+    t.ending = true;
+    t.wake.notify_all();
+    t.drained.wait_for(lock, kDrainLimit, [&] { return t.writerDone; });
+    // A writer still stuck on the file is given up: it ends once the file moves, or with us.
+    ++t.session;
+    t.writerDone = true;
+    t.lines.clear();
+    t.bytes = 0;
+    t.dropped = 0;
     t.devices.clear();
+    t.wake.notify_all();
 }
 
 void TraceOpened(std::string_view port, std::string_view device) {
     if (!TraceOn())
         return;
     {
-        TraceFile& t = trace();
+        TraceState& t = trace();
         std::lock_guard lock(t.mutex);
         t.devices[std::string(port)] = OneLine(device);
     }
@@ -138,11 +311,10 @@ void TraceOpened(std::string_view port, std::string_view device) {
 void TraceOpenFailed(std::string_view port, std::string_view device, std::string_view reason) {
     if (!TraceOn())
         return;
-    TraceFile& t = trace();
+    TraceState& t = trace();
     std::lock_guard lock(t.mutex);
-    if (t.file != nullptr)
-        WriteLine(t, std::string(port) + " " + (device.empty() ? "-" : OneLine(device)), "--",
-                  "open failed: " + OneLine(reason));
+    QueueLine(t, std::string(port) + " " + (device.empty() ? "-" : OneLine(device)), "--",
+              "open failed: " + OneLine(reason));
 }
 
 void TraceClosed(std::string_view port) {
@@ -153,6 +325,11 @@ void TraceClosed(std::string_view port) {
 void TraceSent(std::string_view port, std::string_view bytes) {
     if (TraceOn())
         PortLine(port, "->", EscapeBytes(bytes));
+}
+
+void TraceRefused(std::string_view port, std::string_view bytes, std::string_view reason) {
+    if (TraceOn())
+        PortLine(port, "--", "not sent (" + OneLine(reason) + "): " + EscapeBytes(bytes));
 }
 
 void TraceReceived(std::string_view port, std::string_view bytes) {
@@ -168,8 +345,7 @@ void TraceErrorBox(std::string_view message) {
     std::string shown(message);
     if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.')
         shown += '.';
-    TraceFile& t = trace();
+    TraceState& t = trace();
     std::lock_guard lock(t.mutex);
-    if (t.file != nullptr)
-        WriteLine(t, "", "--", "error box: " + OneLine(shown));
+    QueueLine(t, "", "--", "error box: " + OneLine(shown));
 }

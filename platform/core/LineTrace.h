@@ -1,6 +1,6 @@
 // A record of what went over the line, for users who keep one: a tool started with --trace FILE,
 // or with QIRA_TRACE=FILE in its environment, appends one line per event to FILE ("-" is standard
-// error), flushed as it is written:
+// error):
 //
 //        0.000000 -- mountconsole started 2025-03-01 21:04:05
 //        2.310422 COM2 /dev/ttyUSB0 -- open
@@ -14,8 +14,15 @@
 // command written, "<-" for a chunk received, "--" for anything else. Bytes of the line outside
 // printable ASCII are written \xHH and a backslash as \\; messages are UTF-8 as they are.
 //
-// Off unless started: then every call returns after one atomic load, and nothing runs in the
-// background either way. Any thread may call; lines are written whole.
+// The trace never holds the line. A call only puts its line into a bounded queue; a writer thread
+// of the trace's own is the one that writes to the file. When the file does not keep up (a pipe
+// nobody reads, a paused terminal), lines are dropped, not waited for, and the place says so:
+// "-- 120 trace lines dropped". A write that fails (a reader gone, a full disk) is one warning on
+// standard error and the end of the trace; the tool runs on. Lines still queued at the end are
+// written within a short bound.
+//
+// Off unless started: then every call returns after one atomic load, and no writer runs. Any
+// thread may call; lines are written whole and in the order of the calls.
 #pragma once
 
 #include <atomic>
@@ -30,10 +37,11 @@ inline bool TraceOn() {
     return linetrace::active.load(std::memory_order_relaxed);
 }
 
-// Starts appending to `path` ("-": standard error). A file that cannot be opened is a warning on
-// standard error and no trace; returns whether the trace is on.
+// Starts appending to `path` ("-": standard error). A file that cannot be opened (a pipe with no
+// reader included: opening it never waits) is a warning on standard error and no trace; returns
+// whether the trace is on. Ignores SIGPIPE for the whole process from then on.
 bool StartTrace(const std::string& path);
-// Ends the trace and closes its file.
+// Ends the trace: writes what is queued, within a short bound, and closes its file.
 void StopTrace();
 
 // Port is the COM name ("COM2"); device the device it stands for.
@@ -41,6 +49,8 @@ void TraceOpened(std::string_view port, std::string_view device);
 void TraceOpenFailed(std::string_view port, std::string_view device, std::string_view reason);
 void TraceClosed(std::string_view port);
 void TraceSent(std::string_view port, std::string_view bytes);
+// A command the line did not take, and why.
+void TraceRefused(std::string_view port, std::string_view bytes, std::string_view reason);
 void TraceReceived(std::string_view port, std::string_view bytes);
 // The text of an error box, as the box shows it.
 void TraceErrorBox(std::string_view message);

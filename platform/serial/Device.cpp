@@ -76,6 +76,8 @@ std::string TcpFailureText(int error) {
                " s (name lookup and connect)";
     case ENOENT:
         return "no such host";
+    case EAGAIN:
+        return "the name could not be looked up just now (try again)";
     case EINVAL:
         return "not tcp:HOST:PORT";
     default:

@@ -139,6 +139,12 @@ bool IsLineGoneErrno(int error) {
     case ECONNRESET:
     case ESHUTDOWN:
     case ENOTCONN:
+    // A TCP line whose server vanished: keep-alive or the user time-out gave up, or the network
+    // on the way is gone.
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ECONNABORTED:
         return true;
     default:
         return false;

@@ -1,6 +1,8 @@
-// A line behind a serial server: a TCP connection to HOST:PORT, made within a bounded time.
+// A line behind a serial server: a TCP connection to HOST:PORT, made within a bounded time, that
+// notices within seconds when the server is no longer there.
 #include "platform/serial/internal/Objects.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -13,11 +15,23 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace commapi {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Each further address of the host gets its turn after this head start of the one before (an
+// address that does not answer, an IPv6 one without a route, must not use up the whole bound).
+constexpr auto kNextAddressAfter = std::chrono::milliseconds(250);
+// A server that has vanished without a word (power cut, cable, radio) is noticed within some
+// 8 s: when idle by keep-alive probes (2 s idle, then 3 probes 2 s apart), and when data is not
+// acknowledged by the user time-out. Either ends the line as an unplug does.
+constexpr int kKeepIdleS = 2;
+constexpr int kKeepIntervalS = 2;
+constexpr int kKeepCount = 3;
+constexpr unsigned kUnacknowledgedMs = 8000;
 
 // One name lookup that may outlive the caller's patience.
 struct Lookup {
@@ -59,7 +73,7 @@ addrinfo* Resolve(const std::string& host, const std::string& service, Clock::ti
             lookup->finished.notify_all();
         }).detach();
     } catch (const std::system_error&) {
-        errno = EAGAIN;
+        errno = ENOMEM;
         return nullptr;
     }
     std::unique_lock lock(lookup->mutex);
@@ -69,42 +83,114 @@ addrinfo* Resolve(const std::string& host, const std::string& service, Clock::ti
         return nullptr;
     }
     if (lookup->result != 0) {
-        errno = ENOENT;
+        // A resolver that could not answer just now is not a host that does not exist.
+        errno = lookup->result == EAI_AGAIN ? EAGAIN : ENOENT;
         return nullptr;
     }
     return lookup->found;
 }
 
-// Connects one address without blocking past the deadline; the descriptor or -1 with errno set.
-int ConnectBefore(const addrinfo& a, Clock::time_point deadline) {
-    const int fd = socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol);
-    if (fd < 0)
-        return -1;
-    int error = connect(fd, a.ai_addr, a.ai_addrlen) == 0 ? 0 : errno;
-    if (error == EINPROGRESS) {
-        error = ETIMEDOUT;
-        for (;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
+// Connects to one of the addresses before the deadline, trying them in their order with a head
+// start each, all attempts under way at once; the first to connect wins and the others are
+// dropped. The descriptor, or -1 with errno set from the last failure (ETIMEDOUT when the time
+// ran out first).
+int ConnectFirst(const addrinfo* found, Clock::time_point deadline) {
+    // The families take turns, the resolver's first choice first: an unreachable IPv6 address
+    // ahead of a list of them must not hold back IPv4.
+    std::vector<const addrinfo*> first, other;
+    for (const addrinfo* a = found; a != nullptr; a = a->ai_next)
+        (a->ai_family == found->ai_family ? first : other).push_back(a);
+    std::vector<const addrinfo*> order;
+    for (std::size_t i = 0; i < std::max(first.size(), other.size()); ++i) {
+        if (i < first.size())
+            order.push_back(first[i]);
+        if (i < other.size())
+            order.push_back(other[i]);
+    }
+
+    std::vector<pollfd> attempts;
+    int lastError = ETIMEDOUT;
+    int connected = -1;
+    std::size_t next = 0;
+    auto nextStart = Clock::now();
+    for (;;) {
+        const auto now = Clock::now();
+        if (next < order.size() && now >= nextStart) {
+            const addrinfo& a = *order[next++];
+            const int fd =
+                socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol);
+            bool pending = false;
+            if (fd < 0) {
+                lastError = errno;
+            } else if (connect(fd, a.ai_addr, a.ai_addrlen) == 0) {
+                connected = fd;
                 break;
-            pollfd p{fd, POLLOUT, 0};
-            const int ready = poll(&p, 1, static_cast<int>(left.count()));
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready > 0) {
-                socklen_t length = sizeof error;
-                getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            } else if (errno == EINPROGRESS) {
+                attempts.push_back({fd, POLLOUT, 0});
+                pending = true;
+            } else {
+                lastError = errno;
+                close(fd);
             }
-            break;
+            // One that failed at once hands its turn on at once.
+            nextStart = pending ? now + kNextAddressAfter : now;
+            continue;
         }
+        if (attempts.empty() && next == order.size())
+            break;
+        auto until = deadline;
+        if (next < order.size() && nextStart < until)
+            until = nextStart;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+        if (now >= deadline)
+            break;
+        const int ready = poll(attempts.data(), attempts.size(),
+                               static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        if (ready < 0 && errno != EINTR)
+            break;
+        for (auto it = attempts.begin(); ready > 0 && it != attempts.end();) {
+            if (it->revents == 0) {
+                ++it;
+                continue;
+            }
+            int error = 0;
+            socklen_t length = sizeof error;
+            getsockopt(it->fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            if (error == 0 && connected < 0) {
+                connected = it->fd;
+            } else {
+                if (error != 0)
+                    lastError = error;
+                close(it->fd);
+            }
+            it = attempts.erase(it);
+        }
+        if (connected >= 0)
+            break;
+        if (attempts.empty())
+            nextStart = Clock::now(); // all under way have failed: the next address at once
     }
-    if (error != 0) {
-        close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+    if (connected < 0 && (!attempts.empty() || next < order.size()))
+        lastError = ETIMEDOUT; // the time ran out with addresses still untried or under way
+    for (const pollfd& p : attempts)
+        close(p.fd);
+    if (connected < 0)
+        errno = lastError;
+    return connected;
+}
+
+// What makes a socket a line: no delay for a few bytes, urgent data read as plain data (else it
+// leaves the byte count at zero while bytes wait, and the watcher is blind), and a vanished peer
+// noticed in seconds instead of a quarter of an hour.
+void MakeLine(int fd) {
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one); // commands are a few bytes each
+    setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &one, sizeof one);
+    setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepIdleS, sizeof kKeepIdleS);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepIntervalS, sizeof kKeepIntervalS);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &kKeepCount, sizeof kKeepCount);
+    setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &kUnacknowledgedMs, sizeof kUnacknowledgedMs);
 }
 
 } // namespace
@@ -126,20 +212,14 @@ int ConnectTcp(const std::string& target) {
     addrinfo* found = Resolve(host, service, deadline);
     if (found == nullptr)
         return -1;
-    int fd = -1;
-    int lastErrno = ECONNREFUSED;
-    for (const addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
-        fd = ConnectBefore(*a, deadline);
-        if (fd < 0)
-            lastErrno = errno;
-    }
+    const int fd = ConnectFirst(found, deadline);
+    const int error = errno;
     freeaddrinfo(found);
     if (fd < 0) {
-        errno = lastErrno;
+        errno = error;
         return -1;
     }
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one); // commands are a few bytes each
+    MakeLine(fd);
     return fd;
 }
 

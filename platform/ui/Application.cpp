@@ -222,6 +222,17 @@ void CloseWindowsAtExit() {
 
 } // namespace
 
+void PreferX11() {
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    if (chosen == nullptr || *chosen == '\0')
+        setenv("QT_QPA_PLATFORM", "xcb;wayland", 1);
+}
+
+TApplication::Prepared::Prepared() {
+    PreferX11();
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 TApplication::TApplication(int& argc, char** argv) : app_(argc, argv) {
     QApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
     UseClassicStyle();

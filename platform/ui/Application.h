@@ -51,16 +51,28 @@ void UseClassicStyle();
 // the windows' close handlers run first. Call it once the windows have been drawn.
 void CloseWindowsEvenAtExit();
 
+// Unless the user has chosen a platform (QT_QPA_PLATFORM), asks Qt for X11 first and Wayland
+// after it: under X11 (XWayland too) the windows keep their designed screen positions, and when
+// the display goes the program ends through exit(), so the windows' close still runs. A pure
+// Wayland session (no XWayland) gets Wayland, where Qt ends a program that lost its display
+// with _exit(): no close step runs then, the window manager places the windows.
+void PreferX11();
+
 class TApplication {
 public:
-    // Initialises the windowing application; the program's name comes from argv[0]. SIGTERM,
-    // SIGINT and SIGHUP close the windows as the user would, so they end what they started.
+    // Initialises the windowing application (PreferX11 first); the program's name comes from
+    // argv[0]. SIGTERM, SIGINT and SIGHUP close the windows as the user would, so they end what
+    // they started. SIGPIPE is ignored: a write to a pipe whose reader has gone (standard error
+    // piped into a pager that was closed) is an error, not the end of the program.
     TApplication(int& argc, char** argv);
     ~TApplication();
     // Runs the event loop until the last window closes; returns the exit code.
     int Run();
 
 private:
+    struct Prepared {
+        Prepared();
+    } prepared_; // before app_: the platform is chosen when app_ is made
     QApplication app_;
     std::unique_ptr<QObject> signalWatch_;
 };

@@ -74,3 +74,26 @@ TEST(ErrorReport, ClosingReleasesAWaitingThreadAndDropsItsReport) {
     EXPECT_EQ(shownCount, 0);
     SetExceptionReport(nullptr);
 }
+
+// X11 first, so the windows keep their places and the close step runs when the display goes; a
+// platform the user chose stays.
+TEST(Platform, X11FirstUnlessTheUserChose) {
+    struct Case {
+        const char* set; // nullptr: not set
+        const char* chosen;
+    };
+    const Case cases[] = {{nullptr, "xcb;wayland"},
+                          {"", "xcb;wayland"},
+                          {"offscreen", "offscreen"},
+                          {"wayland", "wayland"}};
+    const std::string saved = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    for (const Case& c : cases) {
+        if (c.set == nullptr)
+            unsetenv("QT_QPA_PLATFORM");
+        else
+            setenv("QT_QPA_PLATFORM", c.set, 1);
+        PreferX11();
+        EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), c.chosen) << (c.set ? c.set : "(unset)");
+    }
+    setenv("QT_QPA_PLATFORM", saved.c_str(), 1);
+}

@@ -1,5 +1,6 @@
 #include "Comm.h"
 
+#include "platform/core/LineTrace.h"
 #include "platform/core/TextMark.h"
 
 #include <chrono>
@@ -244,8 +245,10 @@ void TComm::Open() {
 }
 
 void TComm::Close() {
-    if (!IsOpen())
+    if (!IsOpen()) {
+        waitLimit_.reset();
         return;
+    }
     SetCommMask(handle_, 0); // ends the watcher's wait with an empty event word
     if (watcher_) {
         watcher_->WaitFor();
@@ -259,6 +262,9 @@ void TComm::Close() {
     PurgeComm(handle_, PURGE_TXABORT | PURGE_RXABORT | PURGE_RXCLEAR | (sent ? 0 : PURGE_TXCLEAR));
     CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
+    waitLimit_.reset();
+    if (TraceOn())
+        TraceClosed(PortName());
     CloseHandle(readRecord_.hEvent);
     CloseHandle(writeRecord_.hEvent);
     readRecord_.hEvent = writeRecord_.hEvent = nullptr;
@@ -287,9 +293,12 @@ bool TComm::WaitForQueueRoom(std::size_t Count) {
         // A stuck queue (a handshake line held off, a wedged driver, a server that does not
         // read) must not hang the window.
         const auto now = std::chrono::steady_clock::now();
-        if (!deadline)
+        if (!deadline) {
             deadline = now + RoomWaitLimit();
-        else if (now >= *deadline)
+            if (waitLimit_ && *waitLimit_ < *deadline)
+                deadline = *waitLimit_;
+        }
+        if (now >= *deadline)
             return false;
         std::this_thread::sleep_for(kRoomPollPause);
     }
@@ -298,6 +307,10 @@ bool TComm::WaitForQueueRoom(std::size_t Count) {
 void TComm::WaitForRoom(std::size_t Count) {
     if (!WaitForQueueRoom(Count))
         throw ECommReadWriteError(ctfQueueStuck);
+}
+
+std::string TComm::PortName() const {
+    return "COM" + std::to_string(port_);
 }
 
 void TComm::Transfer(void* Buffer, std::size_t Count, OVERLAPPED& Record, bool Write) {
@@ -331,9 +344,19 @@ void TComm::Transfer(void* Buffer, std::size_t Count, OVERLAPPED& Record, bool W
 void TComm::Write(const void* Buffer, std::size_t Count) {
     if (!IsOpen())
         throw ECommError(kNotOpen);
-    if (Count > outQueueSize_)
-        throw ECommError(kTooLong);
-    WaitForRoom(Count);
+    const std::string_view bytes(static_cast<const char*>(Buffer), Count);
+    try {
+        if (Count > outQueueSize_)
+            throw ECommError(kTooLong);
+        WaitForRoom(Count);
+    } catch (const ECommError& e) {
+        if (TraceOn())
+            TraceRefused(PortName(), bytes, e.what());
+        throw;
+    }
+    // Traced before the transfer, so it comes before any reply to it.
+    if (TraceOn() && Count > 0)
+        TraceSent(PortName(), bytes);
     Transfer(const_cast<void*>(Buffer), Count, writeRecord_, true);
 }
 
@@ -342,6 +365,8 @@ void TComm::Read(void* Buffer, std::size_t Count) {
         throw ECommError(kNotOpen);
     ClearCommError(handle_, nullptr, nullptr);
     Transfer(Buffer, Count, readRecord_, false);
+    if (TraceOn() && Count > 0)
+        TraceReceived(PortName(), std::string_view(static_cast<const char*>(Buffer), Count));
 }
 
 void TComm::WriteString(const std::string& Text) {

@@ -8,6 +8,9 @@
 // their concern. Close waits for the watcher, so it must never be called from a handler.
 // Handlers are bound before Open and not changed while the port is open.
 //
+// Trace (LineTrace.h): a write is traced once the line takes it, a refused one as refused; a
+// read as read; the close. So the trace shows what went over the line and nothing else.
+//
 // Errors: every failure the caller must hear of is raised as ECommError or a class derived from
 // it, with the Japanese texts the users know; nothing is retried.
 #pragma once
@@ -22,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 enum TCommParityBits : std::uint8_t { cpbNone, cpbOdd, cpbEven, cpbMark, cpbSpace };
@@ -94,6 +98,9 @@ public:
     void Read(void* Buffer, std::size_t Count);
     // Sends the text's bytes as stored, without terminator.
     void WriteString(const std::string& Text);
+    // From now until Close, no wait for room in the output queue, nor Close's wait for it to
+    // empty, lasts past Until: the window's close step bounds itself so.
+    void LimitWaits(std::chrono::steady_clock::time_point Until) { waitLimit_ = Until; }
 
     bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
     HANDLE Handle() const { return handle_; }
@@ -154,6 +161,7 @@ private:
     bool WaitForQueueRoom(std::size_t Count);
     void WaitForRoom(std::size_t Count);
     std::chrono::milliseconds RoomWaitLimit();
+    std::string PortName() const; // "COM2", for the trace
 
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     DCB dcb_{};
@@ -172,6 +180,7 @@ private:
     OVERLAPPED readRecord_{};
     OVERLAPPED writeRecord_{};
     std::unique_ptr<TCommWatch> watcher_;
+    std::optional<std::chrono::steady_clock::time_point> waitLimit_;
 };
 
 // The thread that waits for line events of one open port and turns each wake into one dispatch.

@@ -3,7 +3,7 @@
 #include "PortTips.h"
 #include "SuiteIcon.xpm"
 #include "platform/core/CodePage.h"
-#include "platform/core/LineTrace.h"
+#include "platform/core/StandardError.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Fonts.h"
 
@@ -12,6 +12,8 @@
 #include <QMetaObject>
 #include <QPixmap>
 
+#include <chrono>
+
 #include <cstdio>
 #include <vector>
 
@@ -19,6 +21,13 @@ namespace {
 
 constexpr int kTimerInterval = 50;
 constexpr int kCommandLineRoom = 4; // times the output queue
+// The close step as a whole (the stop, then the queue left to empty) ends within this time,
+// whatever the line does: a wedged adapter must not keep a closed window on the screen.
+constexpr auto kCloseLimit = std::chrono::milliseconds(2000);
+// An open that took longer than this held the window; a close asked for meanwhile is run after.
+constexpr auto kNoticeableWait = std::chrono::milliseconds(100);
+constexpr int kEventsAfterAWaitMs = 20;
+constexpr int kEventRoundsAfterAWait = 5;
 
 // The reply box shows one line of some forty characters and can be neither scrolled nor selected.
 // Laying out a long gathering (a flood brings 50 KB every 50 ms) would stall the window for
@@ -92,7 +101,7 @@ TShellForm::TShellForm(const TShellLayout& layout)
     RadioButton4->OnClick = [this] { RadioButton4Click(); };
     RadioButton5->OnClick = [this] { RadioButton5Click(); };
     RadioButton6->OnClick = [this] { RadioButton6Click(); };
-    Button2->OnClick = [this] { Send(); };
+    Button2->OnClick = [this] { Run(TSendPolicy::Event::SendClicked); };
     Button3->OnClick = [this] { Button3Click(); };
     Timer1->OnTimer = [this] { Button3Click(); };
     Timer2->OnTimer = [this] { SendTimerFired(); };
@@ -104,7 +113,7 @@ TShellForm::TShellForm(const TShellLayout& layout)
     OnClose = [this] { FormClose(); };
     // The window owns its held buttons, so it lets go of them: the error box (ShowErrorBox) runs
     // this just before it takes the mouse, and the window removes it as it goes.
-    AddModalHook(this, [this] { EndHeldButtons(); });
+    AddModalHook(this, [this] { BoxOpens(); });
 }
 
 TShellForm::~TShellForm() {
@@ -112,43 +121,34 @@ TShellForm::~TShellForm() {
     RemoveModalHooks(this);
 }
 
-// A held jog button is ended and what it queued (its stop) is written at once, while the port is
-// still open; the mount must not keep moving after the window is gone. Then the timers stop, so
-// nothing is sent or reported afterwards, and the port, and with it the watcher, goes before any
-// control: no receive step may reach a window that is being taken apart, and a report waiting
-// for the window is let go.
+// A held jog button is ended and its stop (or a stop command still waiting) is written at once,
+// while the port is still open: the mount must not keep moving after the window is gone. Any
+// other command still waiting is dropped and named on standard error: had the window closed a
+// moment earlier it would never have gone. The whole step is bounded (kCloseLimit). Then the
+// timers stop, so nothing is sent or reported afterwards, and the port, and with it the watcher,
+// goes before any control: no receive step may reach a window that is being taken apart, and a
+// report waiting for the window is let go.
 void TShellForm::FormClose() {
-    if (closed_)
+    if (Closed())
         return;
+    Comm1.LimitWaits(std::chrono::steady_clock::now() + kCloseLimit);
     EndHeldButtons();
-    if (Timer2->Enabled()) {
-        if (lineFailed_) {
-            std::fprintf(stderr, "%s: not sent, the line has failed: %s\n",
-                         qPrintable(QCoreApplication::applicationName()),
-                         qPrintable(Edit1->text()));
-        } else {
-            try {
-                Send();
-            } catch (const std::exception& e) {
-                // The window is going: no box any more, but not a word lost either.
-                std::fprintf(stderr, "%s: %s: %s\n",
-                             qPrintable(QCoreApplication::applicationName()),
-                             qPrintable(Edit1->text()), e.what());
-            }
-        }
+    try {
+        Run(TSendPolicy::Event::Close);
+    } catch (const std::exception& e) {
+        // The window is going: no box any more, but not a word lost either.
+        SayOnStandardError(Edit1->text().toStdString() + ": " + e.what());
     }
-    closed_ = true;
+    policy_.Enter(TSendPolicy::State::Closed); // also when the stop failed
     Timer1->SetEnabled(false);
     Timer2->SetEnabled(false);
     CloseErrorReports();
-    if (TraceOn() && Comm1.IsOpen())
-        TraceClosed(PortName());
     Comm1.Close();
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
 }
 
 void TShellForm::EndHeldButtons() {
-    if (closed_)
+    if (Closed())
         return;
     // Our controls carry no meta-object of their own, so Qt's cast cannot tell them apart.
     for (QPushButton* button : findChildren<QPushButton*>())
@@ -156,8 +156,33 @@ void TShellForm::EndHeldButtons() {
             held->EndHold();
 }
 
+void TShellForm::BoxOpens() {
+    Run(TSendPolicy::Event::BoxOpens);
+    EndHeldButtons();
+}
+
 void TShellForm::Button1Click() {
-    Comm1.Open();
+    const auto started = std::chrono::steady_clock::now();
+    auto waited = [&] {
+        if (std::chrono::steady_clock::now() - started < kNoticeableWait)
+            return false;
+        Button1->setEnabled(false);
+        const bool closed = ClosedMeanwhile();
+        Button1->setEnabled(true);
+        return closed;
+    };
+    try {
+        Comm1.Open();
+    } catch (const std::exception& e) {
+        // Closed while START waited: the box would stand alone, so the reason goes where the
+        // close step's go.
+        if (!waited())
+            throw;
+        SayOnStandardError(e.what());
+        return;
+    }
+    if (waited())
+        return;
     // The line can now set a mount moving: the window must close properly however the program
     // ends.
     CloseWindowsEvenAtExit();
@@ -168,6 +193,18 @@ void TShellForm::Button1Click() {
     Panel1->setEnabled(true);
 }
 
+// A close asked for while the window's thread waited (the window manager's, a signal's) waits in
+// the event queue; behind an error box it would be refused, so it runs now, with what else
+// waited (Qt counts the window manager's close among user input, so nothing can be left out;
+// START itself is disabled meanwhile, so a click on it made during the wait does not start
+// another).
+bool TShellForm::ClosedMeanwhile() {
+    // The display's events reach Qt through a reader thread and two queues: a few rounds.
+    for (int round = 0; round < kEventRoundsAfterAWait && !Closed(); ++round)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kEventsAfterAWaitMs);
+    return Closed();
+}
+
 void TShellForm::ChooseSpeed(std::int32_t bitsPerSecond) {
     Comm1.SetBaudRate(bitsPerSecond);
     Label4->SetCaption(QString::number(bitsPerSecond) + "bps");
@@ -176,10 +213,6 @@ void TShellForm::ChooseSpeed(std::int32_t bitsPerSecond) {
 void TShellForm::ChoosePort(std::uint8_t number) {
     Comm1.SetPort(number);
     Label3->SetCaption("COM" + QString::number(number));
-}
-
-std::string TShellForm::PortName() const {
-    return "COM" + std::to_string(Comm1.Port());
 }
 
 void TShellForm::RadioButton1Click() {
@@ -202,57 +235,60 @@ void TShellForm::RadioButton6Click() {
 }
 
 void TShellForm::QueueCommand(const QString& Text) {
-    if (closed_)
-        return;
-    // A stop overwritten by the next command would never be sent and the mount would keep
-    // moving: it goes out now. Should that fail, the new text is not queued either.
-    if (stopPending_ && Timer2->Enabled())
-        Send();
-    Edit1->setText(Text);
-    stopPending_ = false;
-    Timer2->SetEnabled(true);
+    if (TSendPolicy::IsStop(Text))
+        QueueStop(Text);
+    else
+        Run(TSendPolicy::Event::Queue, Text);
 }
 
 void TShellForm::QueueStop(const QString& Text) {
-    QueueCommand(Text);
-    stopPending_ = !closed_;
+    // Behind an open box the stop would wait for the user; it goes out now instead.
+    Run(ReportShowing() ? TSendPolicy::Event::QueueStopBoxOpen : TSendPolicy::Event::QueueStop,
+        Text);
 }
 
-// The send step as the button and the timer run it, remembering whether the line failed.
-void TShellForm::Send() {
+void TShellForm::SendTimerFired() {
+    Run(ReportShowing() ? TSendPolicy::Event::TimerBoxOpen : TSendPolicy::Event::Timer);
+}
+
+void TShellForm::Run(TSendPolicy::Event event, const QString& text) {
+    const TSendPolicy::Outcome outcome = policy_.On(event);
+    const unsigned steps = outcome.steps;
+    const char* why = event == TSendPolicy::Event::Close ? "not sent, the window closed: "
+                                                         : "not sent, the line has failed: ";
+    if (steps & TSendPolicy::kSendWaiting)
+        SendStep();
+    if (steps & TSendPolicy::kDropWaiting) {
+        Timer2->SetEnabled(false);
+        SayOnStandardError(why + Edit1->text().toStdString());
+    }
+    if (steps & TSendPolicy::kPutNew) {
+        Edit1->setText(text);
+        Timer2->SetEnabled(true);
+    }
+    if (steps & TSendPolicy::kSendNew)
+        SendStep();
+    if (steps & TSendPolicy::kDropNew)
+        SayOnStandardError(why + text.toStdString());
+    policy_.Enter(outcome.next);
+}
+
+void TShellForm::SendStep() {
     try {
         Button2Click();
-        lineFailed_ = false;
     } catch (const ECommReadWriteError&) {
-        lineFailed_ = true;
+        policy_.SendFailed(true);
+        throw;
+    } catch (...) {
+        policy_.SendFailed(false);
         throw;
     }
 }
 
-// While an error box is open nothing is sent: the timer stays armed and sends once it has
-// closed. What the box's opening queued (the stop of a held jog button) is dropped when the send
-// before it failed on the line itself; writing it would only open a second box for the same
-// dead line, and the move it would stop was never sent.
-void TShellForm::SendTimerFired() {
-    if (ReportShowing())
-        return;
-    if (stopPending_ && lineFailed_) {
-        Timer2->SetEnabled(false);
-        stopPending_ = false;
-        std::fprintf(stderr, "%s: not sent, the line has failed: %s\n",
-                     qPrintable(QCoreApplication::applicationName()), qPrintable(Edit1->text()));
-        return;
-    }
-    Send();
-}
-
 void TShellForm::Button2Click() {
     Timer2->SetEnabled(false); // first, so a failing write is reported once, not every 50 ms
-    stopPending_ = false;
-    const std::string bytes = ToAnsi(Edit1->text().toStdString());
-    if (TraceOn() && Comm1.IsOpen() && !bytes.empty())
-        TraceSent(PortName(), bytes); // before the write, so it comes before any reply
-    Comm1.WriteString(bytes);
+    policy_.Sent();
+    Comm1.WriteString(ToAnsi(Edit1->text().toStdString()));
     Timer1->SetEnabled(true);
 }
 
@@ -268,14 +304,21 @@ void TShellForm::Button3Click() {
 void TShellForm::Comm1CommReceive(TObject*, std::uint16_t Size) {
     // On the watcher thread: read what is waiting, then hand the text to the window's thread.
     std::vector<char> buffer(std::size_t{Size} + 1, '\0');
-    Comm1.Read(buffer.data(), Size);
-    if (TraceOn())
-        TraceReceived(PortName(), std::string_view(buffer.data(), Size));
+    try {
+        Comm1.Read(buffer.data(), Size);
+    } catch (const ECommReadWriteError& e) {
+        // The line is gone: the window hears it before the box this error brings, so the box's
+        // opening sends nothing more down the dead line.
+        if (e.ErrorCode == ctfLineGone)
+            QMetaObject::invokeMethod(
+                this, [this] { Run(TSendPolicy::Event::LineFails); }, Qt::QueuedConnection);
+        throw;
+    }
     std::string text = ChunkText(buffer.data(), Size);
     QMetaObject::invokeMethod(
         this,
         [this, text = std::move(text)] {
-            if (closed_)
+            if (Closed())
                 return;
             Timer1->SetEnabled(true);
             ReceivedText += text;

@@ -17,6 +17,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Timer.h"
 #include "termlib/comm/Comm.h"
+#include "termlib/shell/SendPolicy.h"
 
 #include <QPoint>
 #include <QRect>
@@ -59,9 +60,11 @@ public:
     void Comm1CommReceive(TObject* Sender, std::uint16_t Size);
 
     // Puts the text into the command line and arms the send timer; the send step writes it.
-    // Within one timer period the last text queued wins, but for a stop (QueueStop): a stop
-    // still waiting is written at once before the next text is queued. After the window has
-    // closed nothing is queued. Window thread only, as are QueueStop and EndHeldButtons.
+    // Within one timer period the last text queued wins, but a stop (QueueStop, or a stop
+    // command) is never replaced: it is written at once before the next text is queued. What
+    // each event does in each state of the line is TSendPolicy's table (SendPolicy.h). After
+    // the window has closed nothing is queued. Window thread only, as are QueueStop and
+    // EndHeldButtons.
     void QueueCommand(const QString& Text);
     // Queues a stop, a command that no later text may replace (a jog button's release).
     void QueueStop(const QString& Text);
@@ -102,14 +105,17 @@ public:
 private:
     void ChoosePort(std::uint8_t number);         // RadioButton3..6: Comm1's port and Label3
     void ChooseSpeed(std::int32_t bitsPerSecond); // RadioButton1, 2: Comm1's speed and Label4
-    void Send();           // the send step, noting whether the line failed (Button2, Timer2)
-    void SendTimerFired(); // Timer2: the send step, held back while an error box is open
-    void FormClose();      // on close and in the destructor: ends holds, sends what waits, closes
-    std::string PortName() const; // "COM2", for the trace; the watcher thread calls it too
-    // Window thread only, all three; the hand-over reads closed_ on the window's thread.
-    bool closed_ = false;      // the window has closed: nothing is queued, sent or shown
-    bool stopPending_ = false; // the text waiting in Edit1 for Timer2 is a stop
-    bool lineFailed_ = false;  // the last send failed on the line itself
+    // Carries out what the send policy says for an event; `text` is the new text queued.
+    void Run(TSendPolicy::Event event, const QString& text = QString());
+    void SendStep();       // Button2Click, telling the policy when it failed
+    void SendTimerFired(); // Timer2
+    void BoxOpens();       // an error box is about to open: holds end, a waiting stop goes out
+    void FormClose();      // on close and in the destructor: ends holds, sends a stop, closes
+    // After a wait on the window's thread (START's connect): runs the close a user asked for
+    // meanwhile, and says whether the window has closed.
+    bool ClosedMeanwhile();
+    bool Closed() const { return policy_.Now() == TSendPolicy::State::Closed; }
+    TSendPolicy policy_; // window thread only; the hand-over reads it on the window's thread
 };
 
 // The text of a received chunk: the bytes as read, with zero bytes left out. A zero byte would
