@@ -5,9 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -45,25 +43,6 @@ void Usage(std::FILE* to, const char* program) {
                  "Qt's options such as -platform NAME, -display HOST:N, -geometry WxH+X+Y and\n"
                  "-style NAME are passed on.\n",
                  program);
-}
-
-// Starts the trace; a sink that cannot be written is a warning and the tool runs on. A FIFO that
-// nobody reads would hold the program before its window ever shows, so it is looked at first:
-// held open for writing while the trace opens it, so a reader that is there never sees an end.
-void StartTraceUnblocked(const std::string& path, std::FILE* err) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) {
-        StartTrace(path);
-        return;
-    }
-    const int probe = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (probe < 0) {
-        std::fprintf(err, "%s: warning: no trace: %s: %s\n", program_invocation_short_name,
-                     path.c_str(), errno == ENXIO ? "a FIFO nobody reads" : std::strerror(errno));
-        return;
-    }
-    StartTrace(path);
-    close(probe);
 }
 
 } // namespace
@@ -129,6 +108,6 @@ std::optional<int> TakeToolOptions(int& argc, char** argv, std::FILE* out, std::
             trace = variable;
     }
     if (trace)
-        StartTraceUnblocked(*trace, err);
+        StartTrace(*trace); // a sink it cannot write to is a warning; the tool runs on
     return std::nullopt;
 }

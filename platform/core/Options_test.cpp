@@ -141,8 +141,10 @@ TEST_F(ToolOptions, TheTraceStartsFromTheOptionOrTheVariableAndAnUnwritableFileI
     outcome = Take({"--trace", fifo});
     EXPECT_EQ(outcome.status, std::nullopt);
     EXPECT_FALSE(TraceOn());
-    EXPECT_NE(outcome.err.find("no trace: " + fifo + ": a FIFO nobody reads"), std::string::npos)
-        << outcome.err;
+    EXPECT_NE(
+        outcome.stderrText.find("no trace: cannot open " + fifo + ": nothing reads from that pipe"),
+        std::string::npos)
+        << outcome.stderrText;
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     EXPECT_EQ(Take({"--trace", fifo}).status, std::nullopt);
