@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "termlib/shell/JogPad.h"
 #include "termlib/shell/SharedCommands.h"
+#include "testkit/LinkKit.h"
 #include "testkit/WindowKit.h"
 
 #include <cstdio>
@@ -14,26 +15,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Standard error of this process, caught in a file while it lives.
-class CaughtStderr {
-public:
-    CaughtStderr() : file_(std::tmpfile()), saved_(dup(2)) { dup2(fileno(file_), 2); }
-    ~CaughtStderr() {
-        dup2(saved_, 2);
-        close(saved_);
-        std::fclose(file_);
-    }
-    std::string Text() {
-        std::string text(4096, '\0');
-        text.resize(static_cast<std::size_t>(pread(fileno(file_), text.data(), text.size(), 0)));
-        return text;
-    }
-
-private:
-    std::FILE* file_;
-    int saved_;
-};
 
 struct CloseCase {
     const char* queued;

@@ -345,3 +345,20 @@ int Program::ExitStatus(std::chrono::milliseconds limit) {
     }
     return status_;
 }
+
+CaughtStderr::CaughtStderr() : file_(std::tmpfile()), saved_(dup(2)) {
+    dup2(fileno(file_), 2);
+}
+
+CaughtStderr::~CaughtStderr() {
+    dup2(saved_, 2);
+    close(saved_);
+    std::fclose(file_);
+}
+
+std::string CaughtStderr::Text() {
+    std::string text(4096, '\0');
+    const ssize_t got = pread(fileno(file_), text.data(), text.size(), 0);
+    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return text;
+}

@@ -8,12 +8,28 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <random>
 #include <string>
 #include <sys/types.h>
 #include <thread>
 #include <vector>
+
+// Standard error of this process (descriptor 2), caught in a file while this lives.
+class CaughtStderr {
+public:
+    CaughtStderr();
+    ~CaughtStderr();
+    CaughtStderr(const CaughtStderr&) = delete;
+    CaughtStderr& operator=(const CaughtStderr&) = delete;
+    // What was written so far, its first 4 KiB.
+    std::string Text();
+
+private:
+    std::FILE* file_;
+    int saved_;
+};
 
 // Threads of this process.
 int ThreadCount();

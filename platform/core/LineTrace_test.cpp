@@ -1,6 +1,7 @@
 // The trace's sinks as they misbehave: a pipe nobody reads, a pipe whose reader is gone, a full
 // disk, a named pipe with no reader. None may hold a caller or end the program.
 #include "LineTrace.h"
+#include "testkit/LinkKit.h"
 
 #include <gtest/gtest.h>
 
@@ -16,26 +17,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Standard error of this process, caught in a file while it lives.
-class CaughtStderr {
-public:
-    CaughtStderr() : file_(std::tmpfile()), saved_(dup(2)) { dup2(fileno(file_), 2); }
-    ~CaughtStderr() {
-        dup2(saved_, 2);
-        close(saved_);
-        std::fclose(file_);
-    }
-    std::string Text() {
-        std::string text(4096, '\0');
-        text.resize(static_cast<std::size_t>(pread(fileno(file_), text.data(), text.size(), 0)));
-        return text;
-    }
-
-private:
-    std::FILE* file_;
-    int saved_;
-};
 
 // Lines as a flood brings them, far more than a pipe holds.
 double SecondsToTrace(int lines) {
