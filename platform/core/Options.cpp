@@ -48,9 +48,10 @@ void Usage(std::FILE* to, const char* program) {
 } // namespace
 
 std::optional<int> TakeToolOptions(int& argc, char** argv, std::FILE* out, std::FILE* err) {
-    std::string name0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-    const char* program =
-        name0.empty() ? program_invocation_short_name : name0.c_str() + name0.find_last_of('/') + 1;
+    const std::string name0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+    // The name after the last "/", or the whole name where there is none.
+    const std::string base = name0.substr(name0.find_last_of('/') + 1);
+    const char* program = base.empty() ? program_invocation_short_name : base.c_str();
     auto refuse = [&](const std::string& why) {
         std::fprintf(err, "%s: %s\n%s: try '%s --help'\n", program, why.c_str(), program, program);
         return std::optional<int>(2);
