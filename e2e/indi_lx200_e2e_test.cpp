@@ -123,6 +123,18 @@ protected:
         return answer;
     }
 
+    // The client sets the site (33.5° S, 10.5° E) and the time (UTC offset -5); the tools' forms
+    // on the test's own line read them back.
+    void SetSiteAndTimeFromTheClient() {
+        ASSERT_TRUE(Indi().Set(Prop("GEOGRAPHIC_COORD.LAT;LONG;ELEV=-33.5;10.5;0")));
+        EXPECT_TRUE(Indi().WaitFor(Operand("GEOGRAPHIC_COORD._STATE") + "==1", 30));
+        ASSERT_TRUE(Indi().Set(Prop("TIME_UTC.UTC;OFFSET=2025-01-02T03:04:05;-5")));
+        EXPECT_TRUE(Indi().WaitFor(Operand("TIME_UTC._STATE") + "==1", 30));
+        EXPECT_EQ(Ask("#:Gt#", '#'), "-33*30#");
+        EXPECT_EQ(Ask("#:Gg#", '#'), "010*30#");
+        EXPECT_EQ(Ask("#:GG#", '#'), "-05.0#");
+    }
+
     // Points the simulated mount at a position, with both axes' top speed at `speedEntry`
     // tenths of a degree per second, before the driver connects.
     void Prepare(const std::string& rightAscension, const std::string& declination,
@@ -300,14 +312,7 @@ TEST_F(IndiOnSim, MotionButtonsMoveAndStopTheMount) {
 TEST_F(IndiOnSim, SiteAndTimeSetFromTheClientReadBackAfterReconnect) {
     Start(LineKind::Tcp);
     Connect();
-    ASSERT_TRUE(Indi().Set(Prop("GEOGRAPHIC_COORD.LAT;LONG;ELEV=-33.5;10.5;0")));
-    EXPECT_TRUE(Indi().WaitFor(Operand("GEOGRAPHIC_COORD._STATE") + "==1", 30));
-    ASSERT_TRUE(Indi().Set(Prop("TIME_UTC.UTC;OFFSET=2025-01-02T03:04:05;-5")));
-    EXPECT_TRUE(Indi().WaitFor(Operand("TIME_UTC._STATE") + "==1", 30));
-
-    EXPECT_EQ(Ask("#:Gt#", '#'), "-33*30#");
-    EXPECT_EQ(Ask("#:Gg#", '#'), "010*30#");
-    EXPECT_EQ(Ask("#:GG#", '#'), "-05.0#");
+    ASSERT_NO_FATAL_FAILURE(SetSiteAndTimeFromTheClient());
     EXPECT_EQ(Ask("#:GC#", '#'), "01/01/25#");
 
     ASSERT_TRUE(Indi().Set(Prop("CONNECTION.DISCONNECT=On")));
@@ -341,13 +346,7 @@ TEST_F(IndiOnSim, AutostarConnectsAtOnceSetsSiteAndTimeAndSlews) {
     EXPECT_NE(trace.find("] dialect classic: the peer sent the alignment query"),
               std::string::npos);
 
-    ASSERT_TRUE(Indi().Set(Prop("GEOGRAPHIC_COORD.LAT;LONG;ELEV=-33.5;10.5;0")));
-    EXPECT_TRUE(Indi().WaitFor(Operand("GEOGRAPHIC_COORD._STATE") + "==1", 30));
-    ASSERT_TRUE(Indi().Set(Prop("TIME_UTC.UTC;OFFSET=2025-01-02T03:04:05;-5")));
-    EXPECT_TRUE(Indi().WaitFor(Operand("TIME_UTC._STATE") + "==1", 30));
-    EXPECT_EQ(Ask("#:Gt#", '#'), "-33*30#");
-    EXPECT_EQ(Ask("#:Gg#", '#'), "010*30#");
-    EXPECT_EQ(Ask("#:GG#", '#'), "-05.0#");
+    ASSERT_NO_FATAL_FAILURE(SetSiteAndTimeFromTheClient());
 
     ASSERT_TRUE(Indi().Set(Prop("EQUATORIAL_EOD_COORD.RA;DEC=2.5;-78")));
     EXPECT_TRUE(Indi().WaitFor(Near("EQUATORIAL_EOD_COORD.RA", 2.5) + " && " +

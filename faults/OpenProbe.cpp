@@ -46,15 +46,24 @@ bool BringUpLoopback() {
     return up;
 }
 
-// A name server on 127.0.0.1:53 that takes every question and answers none. The descriptor
-// stays open for the life of the process.
-bool StartSilentNameServer() {
+// A UDP socket on 127.0.0.1:53, where the resolver asks; -1 when it cannot be had.
+int NameServerSocket() {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(53);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
+// A name server that takes every question and answers none. The descriptor stays open for the
+// life of the process.
+bool StartSilentNameServer() {
+    return NameServerSocket() >= 0;
 }
 
 bool UseResolverConfiguration(const char* text) {
@@ -72,12 +81,8 @@ bool UseResolverConfiguration(const char* text) {
 
 // A name server on 127.0.0.1:53 that answers every question with SERVFAIL, on a thread.
 bool StartFailingNameServer() {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(53);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    const int fd = NameServerSocket();
+    if (fd < 0)
         return false;
     std::thread([fd] {
         for (;;) {
