@@ -24,12 +24,12 @@ set(qt_headers <QApplication> <QFrame> <QGroupBox> <QLabel> <QLineEdit> <QPushBu
     <QRadioButton> <QScrollBar> <QTimer> <QWidget>)
 
 # Code without Qt: the serial layer and link, the simulator, the test kits for lines.
-set(std_targets classes commapi portnames ptypair fakedevices comm simcore simio mountsim
+set(std_targets core serial portnames ptypair fakedevices comm simcore simio mountsim
     simprocess linkkit fault_port_holder fault_open_probe comports)
 # The window layer, the shell, the tools' windows and programs, the benchmarks.
-set(qt_targets vcl shell testlayout run-bench startup_empty)
+set(qt_targets ui shell testlayout run-bench startup_empty)
 # Qt tests and what they share.
-set(qttest_targets uitestmain vcl_test shell_test windowkit toolonsim fault_window_test)
+set(qttest_targets uitestmain ui_test shell_test windowkit toolonsim fault_window_test)
 foreach(tool IN LISTS QIRA_WINDOW_PROGRAMS)
     list(APPEND qt_targets ${tool}_window ${tool} startup_${tool})
 endforeach()
