@@ -2,6 +2,7 @@
 
 #include "platform/core/LineTrace.h"
 #include "platform/core/TextMark.h"
+#include "platform/serial/ComName.h"
 
 #include <chrono>
 #include <optional>
@@ -215,7 +216,7 @@ void TComm::Open() {
         throw ECommOpenError(-3);
     }
 
-    const std::string name = "COM" + std::to_string(port_);
+    const std::string name = PortName();
     handle_ = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
     if (handle_ == INVALID_HANDLE_VALUE) {
@@ -310,7 +311,7 @@ void TComm::WaitForRoom(std::size_t Count) {
 }
 
 std::string TComm::PortName() const {
-    return "COM" + std::to_string(port_);
+    return ComName(port_);
 }
 
 void TComm::Transfer(void* Buffer, std::size_t Count, OVERLAPPED& Record, bool Write) {

@@ -4,6 +4,7 @@
 #include "SuiteIcon.xpm"
 #include "platform/core/CodePage.h"
 #include "platform/core/StandardError.h"
+#include "platform/serial/ComName.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Fonts.h"
 
@@ -212,7 +213,7 @@ void TShellForm::ChooseSpeed(std::int32_t bitsPerSecond) {
 
 void TShellForm::ChoosePort(std::uint8_t number) {
     Comm1.SetPort(number);
-    Label3->SetCaption("COM" + QString::number(number));
+    Label3->SetCaption(QString::fromStdString(ComName(number)));
 }
 
 void TShellForm::RadioButton1Click() {
