@@ -1,7 +1,7 @@
 // Line settings at the edges: a line left at a speed termios has no name for, and the flow
 // limits at the ends of their range. No window, so it runs under every sanitizer.
 #include "PresetLine.h"
-#include "termlib/comm/Comm.h"
+#include "termlib/comm/CommLine.h"
 #include "testkit/PtyPair.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ namespace {
 DCB LineRecord(const TComm& comm) {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    EXPECT_TRUE(GetCommState(comm.Handle(), &dcb));
+    EXPECT_TRUE(GetCommState(LineOf(comm).handle, &dcb));
     return dcb;
 }
 

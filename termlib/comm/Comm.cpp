@@ -1,4 +1,5 @@
 #include "Comm.h"
+#include "CommLine.h"
 
 #include "platform/core/LineTrace.h"
 #include "platform/core/TextMark.h"
@@ -63,15 +64,15 @@ ECommOpenError::ECommOpenError(std::int32_t code, std::string detail)
 ECommReadWriteError::ECommReadWriteError(std::int32_t code)
     : ECommError(WithCode(kReadWriteError, code)), ErrorCode(code) {}
 
-TComm::TComm(TComponent* Owner) : TComponent(Owner) {
-    dcb_.DCBlength = sizeof(DCB);
+TComm::TComm(TComponent* Owner) : TComponent(Owner), line_(std::make_unique<TCommLine>()) {
+    line_->dcb.DCBlength = sizeof(DCB);
 }
 
 TComm::~TComm() {
     Close();
 }
 
-void TComm::ApplyFlowControls(DCB& Record, TCommFlowControls Value) {
+void ApplyFlowControls(DCB& Record, TCommFlowControls Value) {
     Record.Flags &= ~kFlowControlClears;
     if (Value.Contains(cfcHalfDuplex)) {
         Record.Flags |= DCB_fOutxCtsFlow;
@@ -107,33 +108,34 @@ static_assert(cbs4 + 4 == 4 && cbs5 + 4 == 5 && cbs6 + 4 == 6 && cbs7 + 4 == 7 &
 void TComm::ApplySetting(Setting which) {
     if (!IsOpen())
         return;
-    GetCommState(handle_, &dcb_);
+    GetCommState(line_->handle, &line_->dcb);
     switch (which) {
     case Setting::BaudRate:
-        dcb_.BaudRate = static_cast<DWORD>(baudRate_ == -1 ? baudRateUserDefined_ : baudRate_);
+        line_->dcb.BaudRate =
+            static_cast<DWORD>(baudRate_ == -1 ? baudRateUserDefined_ : baudRate_);
         break;
     case Setting::ByteSize:
-        dcb_.ByteSize = static_cast<BYTE>(byteSize_ + 4);
+        line_->dcb.ByteSize = static_cast<BYTE>(byteSize_ + 4);
         break;
     case Setting::Parity:
-        dcb_.Parity = static_cast<BYTE>(parityBits_);
+        line_->dcb.Parity = static_cast<BYTE>(parityBits_);
         break;
     case Setting::StopBits:
-        dcb_.StopBits = static_cast<BYTE>(stopBits_);
+        line_->dcb.StopBits = static_cast<BYTE>(stopBits_);
         break;
     case Setting::Flow:
-        ApplyFlowControls(dcb_, flowControls_);
+        ApplyFlowControls(line_->dcb, flowControls_);
         break;
     case Setting::XoffLimit:
         // Wraps in 16 bits; unsigned, so no value of ReceiveNotifySize can overflow.
-        dcb_.XoffLim = static_cast<WORD>(std::uint32_t{inQueueSize_} -
-                                         static_cast<std::uint32_t>(receiveNotifySize_));
+        line_->dcb.XoffLim = static_cast<WORD>(std::uint32_t{inQueueSize_} -
+                                               static_cast<std::uint32_t>(receiveNotifySize_));
         break;
     case Setting::XonLimit:
-        dcb_.XonLim = static_cast<WORD>(sendNotifySize_);
+        line_->dcb.XonLim = static_cast<WORD>(sendNotifySize_);
         break;
     }
-    SetCommState(handle_, &dcb_);
+    SetCommState(line_->handle, &line_->dcb);
 }
 
 void TComm::SetBaudRate(std::int32_t Value) {
@@ -171,7 +173,7 @@ void TComm::SetSendNotifySize(std::int32_t Value) {
     ApplySetting(Setting::XonLimit);
 }
 
-DWORD TComm::EventBits(TCommEventMask Events) {
+DWORD EventBits(TCommEventMask Events) {
     DWORD bits = 0;
     for (const EventBit& row : kEventBits)
         if (Events.Contains(row.event))
@@ -179,7 +181,7 @@ DWORD TComm::EventBits(TCommEventMask Events) {
     return bits;
 }
 
-TCommEventMask TComm::EventsOf(DWORD Bits) {
+TCommEventMask EventsOf(DWORD Bits) {
     TCommEventMask events;
     for (const EventBit& row : kEventBits)
         if ((Bits & row.bit) != 0)
@@ -190,46 +192,55 @@ TCommEventMask TComm::EventsOf(DWORD Bits) {
 void TComm::SetEventMask(TCommEventMask Value) {
     eventMask_ = Value;
     if (IsOpen())
-        SetCommMask(handle_, EventBits(eventMask_)); // replaces the watcher's EV_RXCHAR too
+        SetCommMask(line_->handle, EventBits(eventMask_)); // replaces the watcher's EV_RXCHAR too
+}
+
+bool TComm::IsOpen() const {
+    return line_->handle != INVALID_HANDLE_VALUE;
+}
+
+const TCommLine& LineOf(const TComm& Comm) {
+    return *Comm.line_;
 }
 
 bool TComm::DsrState() const {
     if (!IsOpen())
         return false;
     DWORD status = 0;
-    GetCommModemStatus(handle_, &status);
+    GetCommModemStatus(line_->handle, &status);
     return (status & MS_DSR_ON) != 0;
 }
 
 void TComm::Open() {
     if (IsOpen())
         return;
-    readRecord_ = OVERLAPPED{};
-    readRecord_.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (readRecord_.hEvent == nullptr)
+    line_->readRecord = OVERLAPPED{};
+    line_->readRecord.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (line_->readRecord.hEvent == nullptr)
         throw ECommOpenError(-2);
-    writeRecord_ = OVERLAPPED{};
-    writeRecord_.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (writeRecord_.hEvent == nullptr) {
-        CloseHandle(readRecord_.hEvent);
-        readRecord_.hEvent = nullptr;
+    line_->writeRecord = OVERLAPPED{};
+    line_->writeRecord.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (line_->writeRecord.hEvent == nullptr) {
+        CloseHandle(line_->readRecord.hEvent);
+        line_->readRecord.hEvent = nullptr;
         throw ECommOpenError(-3);
     }
 
     const std::string name = PortName();
-    handle_ = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE) {
-        CloseHandle(readRecord_.hEvent);
-        CloseHandle(writeRecord_.hEvent);
-        readRecord_.hEvent = writeRecord_.hEvent = nullptr;
+    line_->handle =
+        CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+    if (line_->handle == INVALID_HANDLE_VALUE) {
+        CloseHandle(line_->readRecord.hEvent);
+        CloseHandle(line_->writeRecord.hEvent);
+        line_->readRecord.hEvent = line_->writeRecord.hEvent = nullptr;
         throw ECommOpenError(-1, OpenFailureDetail());
     }
 
-    SetupComm(handle_, inQueueSize_, outQueueSize_);
-    PurgeComm(handle_, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+    SetupComm(line_->handle, inQueueSize_, outQueueSize_);
+    PurgeComm(line_->handle, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
     COMMTIMEOUTS timeouts{MAXDWORD, 0, 1000, 0, 1000};
-    SetCommTimeouts(handle_, &timeouts);
+    SetCommTimeouts(line_->handle, &timeouts);
 
     SetBaudRate(baudRate_);
     SetByteSize(byteSize_);
@@ -240,17 +251,17 @@ void TComm::Open() {
     SetSendNotifySize(sendNotifySize_);
     SetEventMask(eventMask_);
 
-    watcher_ = std::make_unique<TCommWatch>(this, handle_);
+    watcher_ = std::make_unique<TCommWatch>(this, line_->handle);
     watcher_->Start();
-    EscapeCommFunction(handle_, SETDTR);
+    EscapeCommFunction(line_->handle, SETDTR);
 }
 
 void TComm::Close() {
     if (!IsOpen()) {
-        waitLimit_.reset();
+        waitLimit_ = Deadline::Never();
         return;
     }
-    SetCommMask(handle_, 0); // ends the watcher's wait with an empty event word
+    SetCommMask(line_->handle, 0); // ends the watcher's wait with an empty event word
     if (watcher_) {
         watcher_->WaitFor();
         watcher_.reset();
@@ -259,16 +270,17 @@ void TComm::Close() {
     // the output queue is given the time it needs to empty, and only what a stuck line could not
     // take is thrown away. Clearing it at once lost the stop, on a UART and on a pseudo-terminal.
     const bool sent = WaitForQueueRoom(outQueueSize_);
-    EscapeCommFunction(handle_, CLRDTR);
-    PurgeComm(handle_, PURGE_TXABORT | PURGE_RXABORT | PURGE_RXCLEAR | (sent ? 0 : PURGE_TXCLEAR));
-    CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-    waitLimit_.reset();
+    EscapeCommFunction(line_->handle, CLRDTR);
+    PurgeComm(line_->handle,
+              PURGE_TXABORT | PURGE_RXABORT | PURGE_RXCLEAR | (sent ? 0 : PURGE_TXCLEAR));
+    CloseHandle(line_->handle);
+    line_->handle = INVALID_HANDLE_VALUE;
+    waitLimit_ = Deadline::Never();
     if (TraceOn())
         TraceClosed(PortName());
-    CloseHandle(readRecord_.hEvent);
-    CloseHandle(writeRecord_.hEvent);
-    readRecord_.hEvent = writeRecord_.hEvent = nullptr;
+    CloseHandle(line_->readRecord.hEvent);
+    CloseHandle(line_->writeRecord.hEvent);
+    line_->readRecord.hEvent = line_->writeRecord.hEvent = nullptr;
 }
 
 // How long the wait for room may take: the time the whole queue needs at the speed the line
@@ -276,7 +288,7 @@ void TComm::Close() {
 std::chrono::milliseconds TComm::RoomWaitLimit() {
     DCB line{};
     line.DCBlength = sizeof(DCB);
-    GetCommState(handle_, &line);
+    GetCommState(line_->handle, &line);
     if (line.BaudRate == 0)
         return std::chrono::milliseconds(kRoomWithoutSpeedMs);
     return std::chrono::milliseconds(std::int64_t{outQueueSize_} * 10000 / line.BaudRate +
@@ -284,22 +296,18 @@ std::chrono::milliseconds TComm::RoomWaitLimit() {
 }
 
 bool TComm::WaitForQueueRoom(std::size_t Count) {
-    std::optional<std::chrono::steady_clock::time_point> deadline;
+    std::optional<Deadline> deadline; // set by the first look that finds no room
     for (;;) {
         DWORD errors = 0;
         COMSTAT status{};
-        ClearCommError(handle_, &errors, &status);
+        ClearCommError(line_->handle, &errors, &status);
         if (status.cbOutQue <= outQueueSize_ && outQueueSize_ - status.cbOutQue >= Count)
             return true;
         // A stuck queue (a handshake line held off, a wedged driver, a server that does not
         // read) must not hang the window.
-        const auto now = std::chrono::steady_clock::now();
-        if (!deadline) {
-            deadline = now + RoomWaitLimit();
-            if (waitLimit_ && *waitLimit_ < *deadline)
-                deadline = *waitLimit_;
-        }
-        if (now >= *deadline)
+        if (!deadline)
+            deadline = Deadline::In(RoomWaitLimit()).Within(waitLimit_);
+        if (deadline->Passed())
             return false;
         std::this_thread::sleep_for(kRoomPollPause);
     }
@@ -314,27 +322,28 @@ std::string TComm::PortName() const {
     return ComName(port_);
 }
 
-void TComm::Transfer(void* Buffer, std::size_t Count, OVERLAPPED& Record, bool Write) {
+void TComm::Transfer(void* Buffer, std::size_t Count, bool Write) {
+    OVERLAPPED& Record = Write ? line_->writeRecord : line_->readRecord;
     DWORD done = 0;
     const DWORD count = static_cast<DWORD>(Count);
-    BOOL finished = Write ? WriteFile(handle_, Buffer, count, &done, &Record)
-                          : ReadFile(handle_, Buffer, count, &done, &Record);
+    BOOL finished = Write ? WriteFile(line_->handle, Buffer, count, &done, &Record)
+                          : ReadFile(line_->handle, Buffer, count, &done, &Record);
     if (!finished) {
         const DWORD error = GetLastError();
         if (error != ERROR_IO_PENDING) {
             DWORD errors = 0;
-            ClearCommError(handle_, &errors, nullptr);
+            ClearCommError(line_->handle, &errors, nullptr);
             // A line that is gone has no error flags to give; 0 would read as "no error".
             if (error == ERROR_DEVICE_REMOVED)
                 throw ECommReadWriteError(ctfLineGone);
             throw ECommReadWriteError(static_cast<std::int32_t>(errors));
         }
-        while (!GetOverlappedResult(handle_, &Record, &done, TRUE)) {
+        while (!GetOverlappedResult(line_->handle, &Record, &done, TRUE)) {
             if (GetLastError() == ERROR_IO_INCOMPLETE)
                 continue;
             // Returning here as if all went well would lose the command without a word.
             DWORD errors = 0;
-            ClearCommError(handle_, &errors, nullptr);
+            ClearCommError(line_->handle, &errors, nullptr);
             throw ECommReadWriteError(ctfLineGone);
         }
     }
@@ -358,14 +367,14 @@ void TComm::Write(const void* Buffer, std::size_t Count) {
     // Traced before the transfer, so it comes before any reply to it.
     if (TraceOn() && Count > 0)
         TraceSent(PortName(), bytes);
-    Transfer(const_cast<void*>(Buffer), Count, writeRecord_, true);
+    Transfer(const_cast<void*>(Buffer), Count, true);
 }
 
 void TComm::Read(void* Buffer, std::size_t Count) {
     if (!IsOpen())
         throw ECommError(kNotOpen);
-    ClearCommError(handle_, nullptr, nullptr);
-    Transfer(Buffer, Count, readRecord_, false);
+    ClearCommError(line_->handle, nullptr, nullptr);
+    Transfer(Buffer, Count, false);
     if (TraceOn() && Count > 0)
         TraceReceived(PortName(), std::string_view(static_cast<const char*>(Buffer), Count));
 }

@@ -11,21 +11,22 @@
 // Trace (LineTrace.h): a write is traced once the line takes it, a refused one as refused; a
 // read as read; the close. So the trace shows what went over the line and nothing else.
 //
+// The platform's port records stay in the private part (CommLine.h): a tool sees no platform type.
+//
 // Errors: every failure the caller must hear of is raised as ECommError or a class derived from
 // it, with the Japanese texts the users know; nothing is retried.
 #pragma once
 
 #include "platform/core/Classes.h"
+#include "platform/core/Deadline.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Sets.h"
-#include "platform/serial/CommApi.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 enum TCommParityBits : std::uint8_t { cpbNone, cpbOdd, cpbEven, cpbMark, cpbSpace };
@@ -79,6 +80,7 @@ enum TCommTransferFailure : std::int32_t {
     ctfPartialWrite = -6, // the write time-out passed with only part of the bytes sent
 };
 
+struct TCommLine;
 class TCommWatch;
 
 class TComm : public TComponent {
@@ -100,10 +102,9 @@ public:
     void WriteString(const std::string& Text);
     // From now until Close, no wait for room in the output queue, nor Close's wait for it to
     // empty, lasts past Until: the window's close step bounds itself so.
-    void LimitWaits(std::chrono::steady_clock::time_point Until) { waitLimit_ = Until; }
+    void LimitWaits(Deadline Until) { waitLimit_ = Until; }
 
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Handle() const { return handle_; }
+    bool IsOpen() const;
 
     std::uint8_t Port() const { return port_; }
     void SetPort(std::uint8_t Value) { port_ = Value; }
@@ -138,24 +139,19 @@ public:
     TCommNotifyRxTxEvent OnCommReceive;
     TCommNotifyRxTxEvent OnCommTransmit;
 
-    // The flow-control steps on a line-settings record, without touching any port.
-    static void ApplyFlowControls(DCB& Record, TCommFlowControls Value);
-
 protected:
-    // Called by the watcher, one per wake, on the watcher thread.
-    virtual void DoCommEvent(DWORD Events);
+    // Called by the watcher, one per wake, on the watcher thread; Events is the platform's word of
+    // event bits.
+    virtual void DoCommEvent(std::uint32_t Events);
     virtual void DoCommReceive();
     virtual void DoCommTransmit();
 
 private:
     friend class TCommWatch;
-    // The platform's event bits of a set of events, and the events of a word of such bits, both
-    // through one table: the mask sent down and the events coming back cannot disagree.
-    static DWORD EventBits(TCommEventMask Events);
-    static TCommEventMask EventsOf(DWORD Bits);
+    friend const TCommLine& LineOf(const TComm& Comm);
     enum class Setting { BaudRate, ByteSize, Parity, StopBits, Flow, XoffLimit, XonLimit };
     void ApplySetting(Setting which);
-    void Transfer(void* Buffer, std::size_t Count, OVERLAPPED& Record, bool Write);
+    void Transfer(void* Buffer, std::size_t Count, bool Write);
     // Until the output queue has room for Count bytes (Count = OutQueueSize: until it is empty),
     // within the time the queue needs at the line's speed; false when that passed first.
     bool WaitForQueueRoom(std::size_t Count);
@@ -163,8 +159,7 @@ private:
     std::chrono::milliseconds RoomWaitLimit();
     std::string PortName() const; // "COM2", for the trace
 
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-    DCB dcb_{};
+    std::unique_ptr<TCommLine> line_;
     std::uint8_t port_ = 1;
     std::int32_t baudRate_ = 9600;
     std::int32_t baudRateUserDefined_ = 9600;
@@ -177,22 +172,6 @@ private:
     std::int32_t receiveNotifySize_ = 3072;
     std::int32_t sendNotifySize_ = 1024;
     TCommEventMask eventMask_{};
-    OVERLAPPED readRecord_{};
-    OVERLAPPED writeRecord_{};
     std::unique_ptr<TCommWatch> watcher_;
-    std::optional<std::chrono::steady_clock::time_point> waitLimit_;
-};
-
-// The thread that waits for line events of one open port and turns each wake into one dispatch.
-// It ends on a wake with an empty event word (Close clears the mask) or a failed wait (unplug).
-class TCommWatch : public TThread {
-public:
-    TCommWatch(TComm* Comm, HANDLE Handle);
-
-protected:
-    void Execute() override;
-
-private:
-    HANDLE handle_;
-    TComm* comm_;
+    Deadline waitLimit_ = Deadline::Never();
 };

@@ -1,5 +1,5 @@
 // The watcher thread and the three dispatch operations it calls.
-#include "Comm.h"
+#include "CommLine.h"
 
 TCommWatch::TCommWatch(TComm* Comm, HANDLE Handle) : handle_(Handle), comm_(Comm) {
     // Received characters are always watched, whatever the component's EventMask holds.
@@ -32,10 +32,10 @@ void TComm::DoCommReceive() {
         return;
     DWORD errors = 0;
     COMSTAT status{};
-    ClearCommError(handle_, &errors, &status);
+    ClearCommError(line_->handle, &errors, &status);
     if (status.cbInQue > 0)
         OnCommReceive(this, static_cast<std::uint16_t>(status.cbInQue));
-    ClearCommError(handle_, &errors, &status);
+    ClearCommError(line_->handle, &errors, &status);
 }
 
 void TComm::DoCommTransmit() {
@@ -43,11 +43,11 @@ void TComm::DoCommTransmit() {
         return;
     DWORD errors = 0;
     COMSTAT status{};
-    ClearCommError(handle_, &errors, &status);
+    ClearCommError(line_->handle, &errors, &status);
     OnCommTransmit(this, static_cast<std::uint16_t>(status.cbOutQue));
 }
 
-void TComm::DoCommEvent(DWORD Events) {
+void TComm::DoCommEvent(std::uint32_t Events) {
     if (!IsOpen() || !OnCommEvent)
         return;
     // Received characters and the end of sending never come here: the watcher hands them to

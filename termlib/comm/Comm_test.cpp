@@ -1,5 +1,5 @@
 // TComm and its watcher against pseudo-terminals standing in for the line.
-#include "Comm.h"
+#include "CommLine.h"
 #include "testkit/LinkKit.h"
 #include "testkit/PtyPair.h"
 
@@ -101,13 +101,13 @@ TEST(CommFlowControl, FlagWordForEachSet) {
     for (const Case& c : cases) {
         DCB record{};
         record.Flags = 0xFFFFFFFF;
-        TComm::ApplyFlowControls(record, c.set);
+        ApplyFlowControls(record, c.set);
         EXPECT_EQ(record.Flags, c.flags) << int(c.set.ToBits());
         EXPECT_EQ(record.XonChar, 0x11);
         EXPECT_EQ(record.XoffChar, 0x13);
     }
     DCB cleared{};
-    TComm::ApplyFlowControls(cleared, {});
+    ApplyFlowControls(cleared, {});
     EXPECT_EQ(cleared.Flags, DCB_fBinary | DCB_fParity | 0x1000 | 0x10);
 }
 
@@ -139,7 +139,7 @@ TEST(CommEvents, EachEventTravelsAsItsOwnBitBothWays) {
         comm.SetEventMask({row.event});
         comm.Open();
         DWORD mask = 0;
-        GetCommMask(comm.Handle(), &mask);
+        GetCommMask(LineOf(comm).handle, &mask);
         EXPECT_EQ(mask, row.bit | EV_RXCHAR) << int(row.event); // the watcher adds EV_RXCHAR
         reported.clear();
         comm.DoCommEvent(row.bit);
@@ -153,7 +153,7 @@ TEST(CommEvents, EachEventTravelsAsItsOwnBitBothWays) {
     comm.SetEventMask(all);
     comm.Open();
     DWORD mask = 0;
-    GetCommMask(comm.Handle(), &mask);
+    GetCommMask(LineOf(comm).handle, &mask);
     EXPECT_EQ(mask, allBits);
     reported.clear();
     comm.DoCommEvent(EV_CTS | EV_RING | EV_ERR);
@@ -169,7 +169,7 @@ TEST_F(CommOnPty, OpenTwiceCloseTwiceAndReopen) {
     EXPECT_TRUE(comm.IsOpen());
     EXPECT_EQ(ThreadCount(), threads + 1); // one watcher
     DWORD mask = 0;
-    GetCommMask(comm.Handle(), &mask);
+    GetCommMask(LineOf(comm).handle, &mask);
     EXPECT_EQ(mask, EV_RXCHAR);
     comm.Close(); // right after Open, with no traffic at all
     comm.Close();
@@ -243,7 +243,7 @@ TEST_F(CommOnPty, LineSettingsReachTheLine) {
     comm.SetReceiveNotifySize(5000); // 4096 - 5000 wraps in 16 bits
     comm.SetSendNotifySize(70000);
     DCB dcb{};
-    GetCommState(comm.Handle(), &dcb);
+    GetCommState(LineOf(comm).handle, &dcb);
     EXPECT_EQ(dcb.XoffLim, 64632);
     EXPECT_EQ(dcb.XonLim, 70000 & 0xFFFF);
 }
@@ -386,7 +386,7 @@ TEST(CommOnAdapter, ModemLinesFollowThePort) {
     EXPECT_EQ(comm.DsrState(), (bits & TIOCM_DSR) != 0);
     DWORD errors = 123;
     COMSTAT status{};
-    EXPECT_TRUE(ClearCommError(comm.Handle(), &errors, &status));
+    EXPECT_TRUE(ClearCommError(LineOf(comm).handle, &errors, &status));
     EXPECT_EQ(errors, 0u); // the counters were just taken as the baseline
     comm.Close();
 }

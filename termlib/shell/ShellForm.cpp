@@ -132,7 +132,7 @@ TShellForm::~TShellForm() {
 void TShellForm::FormClose() {
     if (Closed())
         return;
-    Comm1.LimitWaits(std::chrono::steady_clock::now() + kCloseLimit);
+    Comm1.LimitWaits(Deadline::In(kCloseLimit));
     EndHeldButtons();
     try {
         Run(TSendPolicy::Event::Close);
