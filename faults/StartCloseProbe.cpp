@@ -48,10 +48,11 @@ int main(int argc, char** argv) {
         [[maybe_unused]] const bool shown = QTest::qWaitForWindowExposed(&form);
         const auto window = static_cast<xcb_window_t>(form.winId());
         std::thread([window] {
-            // Three times, as an impatient user does: one request sent half a second after the
-            // window showed was now and then not seen at all, wait or no wait.
-            for (int i = 0; i < 3; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            // Again and again, as an impatient user does: one request sent half a second after
+            // the window showed was now and then not seen at all, wait or no wait, and more often
+            // on a loaded machine. All fall within START's 3 s wait.
+            for (int i = 0; i < 5; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
                 AskToClose(window);
             }
         }).detach();

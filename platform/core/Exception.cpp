@@ -1,8 +1,8 @@
 #include "Exception.h"
 
 #include "LineTrace.h"
+#include "StandardError.h"
 
-#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -29,7 +29,7 @@ void HandleException(const std::string& message) {
         report(message);
         return;
     }
-    std::fprintf(stderr, "%s\n", message.c_str());
+    SayOnStandardError(message);
 }
 
 void HandleException(const std::exception& error) {
