@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kOffered = 4; // the tools offer COM1 to COM4
-
 const char kHelp[] = R"(NAME
     comports - show and pin the devices behind COM1 to COM4 of the QIRA mount tools
 
@@ -126,7 +124,7 @@ void PrintChoice(int number, const PortChoice& choice, const PortFiles& files) {
                  : status.state == DeviceState::Unchecked ? "not checked"
                                                           : "present") +
                 "  " + SourceText(choice, number, files);
-        if (number > kOffered)
+        if (number > kOfferedPorts)
             line += "  (beyond COM4: the tools do not offer it)";
     }
     std::printf("%s\n", line.c_str());
@@ -135,10 +133,10 @@ void PrintChoice(int number, const PortChoice& choice, const PortFiles& files) {
 int List() {
     const PortMap map = CurrentPortMap();
     const PortFiles files = PortFilePaths();
-    for (int number = 1; number <= kOffered; ++number)
+    for (int number = 1; number <= kOfferedPorts; ++number)
         PrintChoice(number, map.Choice(number), files);
     for (const auto& [number, choice] : map.choices)
-        if (number > kOffered && CheckDevice(choice.path).state != DeviceState::Missing)
+        if (number > kOfferedPorts && CheckDevice(choice.path).state != DeviceState::Missing)
             PrintChoice(number, choice, files);
     if (!map.unnumbered.empty()) {
         std::printf("Adapters present without a number (pin one: comports set COMn PATH):\n");
@@ -201,7 +199,7 @@ int Pin(int argc, char** argv) {
     if (argc != (set ? 4 : 3))
         return Usage();
     const int number = ComNumberOf(argv[2]);
-    if (number < 1 || number > kOffered) {
+    if (number < 1 || number > kOfferedPorts) {
         SayOnStandardError(Printable(argv[2]) + ": the tools offer COM1 to COM4");
         return 2;
     }
