@@ -1,6 +1,7 @@
 #include "LinkKit.h"
 
 #include "platform/core/Exception.h"
+#include "platform/serial/ComName.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -201,7 +202,7 @@ std::string TcpFarEnd::Address() const {
 }
 
 void TcpFarEnd::UseAs(int comNumber) const {
-    setenv(("COM" + std::to_string(comNumber)).c_str(), Address().c_str(), 1);
+    setenv(ComName(comNumber).c_str(), Address().c_str(), 1);
 }
 
 void TcpFarEnd::Accept() {

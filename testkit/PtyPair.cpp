@@ -1,5 +1,7 @@
 #include "PtyPair.h"
 
+#include "platform/serial/ComName.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -26,7 +28,7 @@ PtyPair::~PtyPair() {
 }
 
 void PtyPair::UseAs(int comNumber) const {
-    setenv(("COM" + std::to_string(comNumber)).c_str(), path_.c_str(), 1);
+    setenv(ComName(comNumber).c_str(), path_.c_str(), 1);
 }
 
 void PtyPair::Send(std::string_view bytes) const {

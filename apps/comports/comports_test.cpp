@@ -1,7 +1,7 @@
 // comports as a user runs it: listing, pinning, unpinning and forgetting on a stand-in machine,
 // also when its files are not what they should be or another program holds the lock.
-#include "platform/serial/FakeDevices.h"
-#include "platform/serial/PortDevices.h"
+#include "platform/serial/ComName.h"
+#include "testkit/FakeDevices.h"
 #include "testkit/PtyPair.h"
 
 #include <algorithm>
@@ -65,7 +65,7 @@ Result Comports(std::vector<std::string> args) {
 
 // The listing's line for COMn.
 std::string LineOf(const std::string& listing, int n) {
-    const std::string start = "COM" + std::to_string(n) + "  ";
+    const std::string start = ComName(n) + "  ";
     const auto at = listing.find(start);
     return at == std::string::npos ? "" : listing.substr(at, listing.find('\n', at) - at);
 }

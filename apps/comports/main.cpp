@@ -1,6 +1,8 @@
 // comports: shows which device each COM port of the tools stands for, and pins or unpins a COM
 // number in the user's ports file. Runs no window; the rules it shows are PortMap's.
-#include "platform/serial/PortDevices.h"
+#include "platform/core/StandardError.h"
+#include "platform/serial/DeviceState.h"
+#include "platform/serial/PortNumbers.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,8 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kOffered = 4; // the tools offer COM1 to COM4
 
 const char kHelp[] = R"(NAME
     comports - show and pin the devices behind COM1 to COM4 of the QIRA mount tools
@@ -96,7 +96,7 @@ int Usage() {
 std::string SourceText(const PortChoice& choice, int number, const PortFiles& files) {
     switch (choice.source) {
     case PortSource::Environment:
-        return "(variable COM" + std::to_string(number) + ")";
+        return "(variable " + ComName(number) + ")";
     case PortSource::UserFile:
         return "(" + files.user + ")";
     case PortSource::SystemFile:
@@ -112,7 +112,7 @@ std::string SourceText(const PortChoice& choice, int number, const PortFiles& fi
 }
 
 void PrintChoice(int number, const PortChoice& choice, const PortFiles& files) {
-    std::string line = "COM" + std::to_string(number) + "  ";
+    std::string line = ComName(number) + "  ";
     if (choice.path.empty()) {
         line += "-  -  none: " + choice.reason;
     } else {
@@ -124,7 +124,7 @@ void PrintChoice(int number, const PortChoice& choice, const PortFiles& files) {
                  : status.state == DeviceState::Unchecked ? "not checked"
                                                           : "present") +
                 "  " + SourceText(choice, number, files);
-        if (number > kOffered)
+        if (number > kOfferedPorts)
             line += "  (beyond COM4: the tools do not offer it)";
     }
     std::printf("%s\n", line.c_str());
@@ -133,10 +133,10 @@ void PrintChoice(int number, const PortChoice& choice, const PortFiles& files) {
 int List() {
     const PortMap map = CurrentPortMap();
     const PortFiles files = PortFilePaths();
-    for (int number = 1; number <= kOffered; ++number)
+    for (int number = 1; number <= kOfferedPorts; ++number)
         PrintChoice(number, map.Choice(number), files);
     for (const auto& [number, choice] : map.choices)
-        if (number > kOffered && CheckDevice(choice.path).state != DeviceState::Missing)
+        if (number > kOfferedPorts && CheckDevice(choice.path).state != DeviceState::Missing)
             PrintChoice(number, choice, files);
     if (!map.unnumbered.empty()) {
         std::printf("Adapters present without a number (pin one: comports set COMn PATH):\n");
@@ -199,21 +199,20 @@ int Pin(int argc, char** argv) {
     if (argc != (set ? 4 : 3))
         return Usage();
     const int number = ComNumberOf(argv[2]);
-    if (number < 1 || number > kOffered) {
-        std::fprintf(stderr, "comports: %s: the tools offer COM1 to COM4\n",
-                     Printable(argv[2]).c_str());
+    if (number < 1 || number > kOfferedPorts) {
+        SayOnStandardError(Printable(argv[2]) + ": the tools offer COM1 to COM4");
         return 2;
     }
-    const std::string name = "COM" + std::to_string(number);
+    const std::string name = ComName(number);
     const std::string path = set ? argv[3] : "";
     if (const std::string why = set ? PortPathProblem(path) : ""; !why.empty()) {
-        std::fprintf(stderr, "comports: %s: %s\n", Printable(path).c_str(), why.c_str());
+        SayOnStandardError(Printable(path) + ": " + why);
         return 2;
     }
     if (command == "forget") {
         std::string byId, why;
         if (!ForgetAdapter(number, byId, why)) {
-            std::fprintf(stderr, "comports: %s\n", why.c_str());
+            SayOnStandardError(why);
             return 1;
         }
         if (byId.empty())
@@ -232,7 +231,7 @@ int Pin(int argc, char** argv) {
         std::string text = Without(ReadWhole(file), number, dropped);
         if (set) {
             if (path.rfind("tcp:", 0) != 0 && access(path.c_str(), F_OK) != 0)
-                std::fprintf(stderr, "comports: note: %s is not there now\n", path.c_str());
+                SayOnStandardError("note: " + path + " is not there now");
             text += name + "=" + path + "\n";
             WriteWhole(file, text);
             std::printf("%s=%s  (%s)\n", name.c_str(), path.c_str(), file.c_str());
@@ -249,7 +248,7 @@ int Pin(int argc, char** argv) {
             std::printf("%s unset  (%s)\n", name.c_str(), file.c_str());
         }
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "comports: %s\n", error.what());
+        SayOnStandardError(error.what());
         return 1;
     }
     return 0;

@@ -1,7 +1,8 @@
 // Finding and opening the line a "COMn" name stands for.
 #include "platform/serial/internal/Objects.h"
 
-#include "PortDevices.h"
+#include "DeviceState.h"
+#include "PortNumbers.h"
 #include "platform/core/LineTrace.h"
 
 #include <cerrno>

@@ -1,7 +1,6 @@
 #include "PortMap.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <ctime>
 #include <set>
@@ -62,12 +61,12 @@ std::map<int, Line> ReadLines(const std::string& text, const std::string& fileNa
             continue;
         }
         if (auto it = lines.find(number); it != lines.end()) {
-            warn(where + "skipped: COM" + std::to_string(number) + " is already given on line " +
+            warn(where + "skipped: " + ComName(number) + " is already given on line " +
                  std::to_string(it->second.lineNumber));
             continue;
         }
         if (offeredOnly && number > kOfferedPorts)
-            warn(where + "COM" + std::to_string(number) + ": the tools offer COM1 to COM4");
+            warn(where + ComName(number) + ": the tools offer COM1 to COM4");
         lines[number] = {value, lineNumber};
     }
     if (unsaid > 0)
@@ -108,23 +107,6 @@ std::string Day(long long seconds) {
 }
 
 } // namespace
-
-int ComNumberOf(const std::string& text) {
-    if (text.size() < 4 || text.size() > 6)
-        return 0;
-    for (int i = 0; i < 3; ++i)
-        if (std::toupper(static_cast<unsigned char>(text[i])) != "COM"[i])
-            return 0;
-    if (text[3] == '0')
-        return 0;
-    int number = 0;
-    for (std::size_t i = 3; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return 0;
-        number = number * 10 + (text[i] - '0');
-    }
-    return number <= 255 ? number : 0;
-}
 
 std::string PortPathProblem(const std::string& path) {
     for (const char c : path)
@@ -264,7 +246,7 @@ PortMap MapPorts(const PortInputs& in) {
         }
         if (oldest == 0)
             return number <= 255 ? number : 0;
-        map.notes.push_back("COM" + std::to_string(oldest) + ": " + byId + " takes the number of " +
+        map.notes.push_back(ComName(oldest) + ": " + byId + " takes the number of " +
                             records[oldest].byId + ", unplugged longest (last seen " +
                             Day(records[oldest].seen) + ")");
         records.erase(oldest);
@@ -295,9 +277,8 @@ PortMap MapPorts(const PortInputs& in) {
             }
             number = fixed.count(old) != 0 ? numberFor(adapter.byId, true) : free;
             map.notes.push_back(
-                adapter.byId + " moved from COM" + std::to_string(old) + " to " +
-                (number != 0 ? "COM" + std::to_string(number) : "no number") + ": COM" +
-                std::to_string(old) + " is " +
+                adapter.byId + " moved from " + ComName(old) + " to " +
+                (number != 0 ? ComName(number) : "no number") + ": " + ComName(old) + " is " +
                 (fixed.count(old) != 0 ? fixed[old] + " now" : "beyond what the tools offer"));
         } else {
             number = numberFor(adapter.byId, true);
@@ -307,7 +288,7 @@ PortMap MapPorts(const PortInputs& in) {
             records[number] = {adapter.byId, in.now};
     }
     for (const auto& [number, record] : records) {
-        map.records += "COM" + std::to_string(number) + "=" + record.byId;
+        map.records += ComName(number) + "=" + record.byId;
         if (record.seen > 0)
             map.records += " " + std::to_string(record.seen);
         map.records += "\n";

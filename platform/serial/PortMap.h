@@ -1,6 +1,6 @@
 // Which device each COM number stands for, worked out from what it is given and nothing else: the
 // COMn variables, the texts of the ports files, the adapter numbers recorded so far and the serial
-// devices present. Reading those and writing the records back is PortDevices' job; this part is
+// devices present. Reading those and writing the records back is PortNumbers' job; this part is
 // pure so every rule can be checked from a table.
 //
 // COMn, first match wins:
@@ -24,6 +24,8 @@
 // tools offer COM1 to COM4. At most a few warnings per file, then one that counts the rest.
 // Records: "COMn=BY-ID" or "COMn=BY-ID SECONDS", the time last seen.
 #pragma once
+
+#include "ComName.h"
 
 #include <map>
 #include <string>
@@ -71,9 +73,6 @@ struct PortMap {
 };
 
 PortMap MapPorts(const PortInputs& inputs);
-
-// "COM3" (any letter case) -> 3; 0 when the text is not a COM name from COM1 to COM255.
-int ComNumberOf(const std::string& text);
 
 // Why a ports-file value cannot be opened from anywhere; "" when it is an absolute path or
 // tcp:HOST:PORT as described at the top.

@@ -35,7 +35,7 @@ std::string Shown(const PortMap& map) {
     std::string text;
     for (int n = 1; n <= 4; ++n) {
         const PortChoice c = map.Choice(n);
-        text += "COM" + std::to_string(n) + "=" + (c.path.empty() ? "none" : c.path) + " (" +
+        text += ComName(n) + "=" + (c.path.empty() ? "none" : c.path) + " (" +
                 source[static_cast<int>(c.source)] + ")\n";
     }
     return text;

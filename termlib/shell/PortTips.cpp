@@ -1,6 +1,7 @@
 #include "PortTips.h"
 
-#include "platform/serial/PortDevices.h"
+#include "platform/serial/DeviceState.h"
+#include "platform/serial/PortNumbers.h"
 
 #include <QEvent>
 #include <QHelpEvent>

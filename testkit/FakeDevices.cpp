@@ -1,15 +1,16 @@
 #include "FakeDevices.h"
 
-#include "PortDevices.h"
+#include "platform/serial/PortNumbers.h"
 
+#include <cerrno>
 #include <csignal>
-#include <sys/wait.h>
-
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -107,6 +108,36 @@ std::string FakeDevices::ReadUserPorts() const {
 
 std::string FakeDevices::RecordsFile() const {
     return root_ + "/state/qira-tools/com-numbers";
+}
+
+pid_t Sleeper(const std::string& input) {
+    // Closed in the child by exec: once read gives nothing, the program runs.
+    int running[2];
+    if (pipe2(running, O_CLOEXEC) != 0)
+        throw std::runtime_error("no pipe");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!input.empty()) {
+            const int fd = open(input.c_str(), O_RDWR | O_NOCTTY);
+            if (fd < 0 || dup2(fd, 0) != 0)
+                _exit(126);
+        }
+        execlp("sleep", "sleep", "600", nullptr);
+        _exit(127);
+    }
+    close(running[1]);
+    char byte = 0;
+    while (read(running[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    close(running[0]);
+    if (pid < 0)
+        throw std::runtime_error("cannot start sleep");
+    return pid;
+}
+
+void StopSleeper(pid_t pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
 
 HeldPortLock::HeldPortLock() {

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 class FakeDevices {
 public:
@@ -52,6 +53,12 @@ private:
     int pid_ = -1;
     bool held_ = false;
 };
+
+// Another program that is no tool, "sleep 600", holding nothing but `input` (a device, say) as its
+// standard input, or nothing at all when `input` is "". Returns its process id once it runs (its
+// /proc entry names it "sleep"); StopSleeper ends it.
+pid_t Sleeper(const std::string& input = "");
+void StopSleeper(pid_t pid);
 
 // A file's whole text, or "" when it cannot be read.
 std::string ReadFileText(const std::string& path);

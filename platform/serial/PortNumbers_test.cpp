@@ -1,8 +1,9 @@
 // The COM numbering on a stand-in machine: built-in ports read from the driver's port type,
 // adapters plugged and unplugged as by-id links to pseudo-terminals, numbers kept in the user's
 // state between runs.
-#include "FakeDevices.h"
-#include "PortDevices.h"
+#include "DeviceState.h"
+#include "PortNumbers.h"
+#include "testkit/FakeDevices.h"
 #include "testkit/PtyPair.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ std::string Numbers(const std::string& records) {
 
 } // namespace
 
-TEST(PortDevices, BuiltInsWithAUartFirstThenAdaptersThatKeepTheirNumbers) {
+TEST(PortNumbers, BuiltInsWithAUartFirstThenAdaptersThatKeepTheirNumbers) {
     FakeDevices machine;
     machine.AddBuiltIn(0, 0);  // a legacy port with nothing behind it
     machine.AddBuiltIn(10, 4); // 16550A; ordered by number, not by name
@@ -59,7 +60,7 @@ TEST(PortDevices, BuiltInsWithAUartFirstThenAdaptersThatKeepTheirNumbers) {
     EXPECT_EQ(CheckDevice(ftdiLink).state, DeviceState::Ready);
 }
 
-TEST(PortDevices, FilesAreReadFromTheirPlacesAndTheVariableComesFirst) {
+TEST(PortNumbers, FilesAreReadFromTheirPlacesAndTheVariableComesFirst) {
     FakeDevices machine;
     PtyPair line;
     machine.AddFile("/etc/qira-tools/ports", "COM1=/dev/ttyS5\nCOM2=/dev/ttyS6\n");
@@ -72,4 +73,12 @@ TEST(PortDevices, FilesAreReadFromTheirPlacesAndTheVariableComesFirst) {
     EXPECT_EQ(FindComPort(2).path, "tcp:127.0.0.1:4001");
     EXPECT_EQ(CheckDevice("tcp:127.0.0.1:4001").state, DeviceState::Unchecked);
     EXPECT_EQ(FindComPort(3).path, "");
+
+    // Only a variable named as the window names the port counts.
+    setenv("com3", line.Path().c_str(), 1);
+    setenv("COM03", line.Path().c_str(), 1);
+    EXPECT_EQ(FindComPort(3).path, "");
+    EXPECT_EQ(CurrentPortMap().Choice(3).path, "");
+    unsetenv("com3");
+    unsetenv("COM03");
 }

@@ -1,0 +1,225 @@
+#include "DeviceState.h"
+
+#include "MachineFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <grp.h>
+#include <pwd.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool InGroup(gid_t group) {
+    if (getegid() == group)
+        return true;
+    const int count = getgroups(0, nullptr);
+    std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (count > 0 && getgroups(count, groups.data()) == count)
+        return std::find(groups.begin(), groups.end(), group) != groups.end();
+    return false;
+}
+
+// Whether the user is a member of the group in the group database, whatever this login session
+// got when it started.
+bool MemberOfGroup(gid_t gid) {
+    const passwd* user = getpwuid(geteuid());
+    if (user == nullptr)
+        return false;
+    const std::string name = user->pw_name;
+    if (user->pw_gid == gid)
+        return true;
+    std::string groupFile, why;
+    if (!DeviceRoot().empty() &&
+        ReadPortFile(DeviceRoot() + "/etc/group", groupFile, why) != FileState::Missing) {
+        std::istringstream lines(groupFile);
+        for (std::string line; std::getline(lines, line);) {
+            std::vector<std::string> fields;
+            std::istringstream parts(line);
+            for (std::string field; std::getline(parts, field, ':');)
+                fields.push_back(field);
+            if (fields.size() == 4 && fields[2] == std::to_string(gid)) {
+                std::istringstream members(fields[3]);
+                for (std::string member; std::getline(members, member, ',');)
+                    if (member == name)
+                        return true;
+            }
+        }
+        return false;
+    }
+    if (const group* entry = getgrgid(gid); entry != nullptr)
+        for (char** member = entry->gr_mem; member != nullptr && *member != nullptr; ++member)
+            if (name == *member)
+                return true;
+    return false;
+}
+
+// The first line of a small file under /proc, "" when it cannot be read.
+std::string ProcText(const std::string& path) {
+    std::string text, why;
+    ReadPortFile(path, text, why);
+    return text.substr(0, text.find('\n'));
+}
+
+// "PROGRAM (PID n)", with the user when it is another's and can be seen.
+std::string HolderText(const std::string& pid) {
+    const std::string program = ProcText("/proc/" + pid + "/comm");
+    std::string user;
+    struct stat info {};
+    if (stat(("/proc/" + pid).c_str(), &info) == 0 && info.st_uid != geteuid()) {
+        const passwd* owner = getpwuid(info.st_uid);
+        user = owner != nullptr ? owner->pw_name : std::to_string(info.st_uid);
+    }
+    if (program.empty())
+        return "PID " + pid + (user.empty() ? "" : " (user " + user + ")");
+    return program + " (PID " + pid + (user.empty() ? "" : ", user " + user) + ")";
+}
+
+// The pseudo-terminal number of /dev/pts/N, or -1.
+int PtyNumber(const std::string& device) {
+    return device.rfind("/dev/pts/", 0) == 0 ? NumberAfter(device.substr(9), "") : -1;
+}
+
+// A process other than this one that has `device` open, as "PROGRAM (PID n)". Only processes
+// whose descriptors this user may look at are seen. The process that holds the master side of a
+// pseudo-terminal is its far end (a simulator, a terminal window), not a competitor.
+std::string HeldElsewhere(const std::string& device) {
+    const std::string self = std::to_string(getpid());
+    const int pty = PtyNumber(device);
+    for (const auto& pid : DirectoryEntries("/proc")) {
+        if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string fds = "/proc/" + pid + "/fd";
+        bool holds = false, farEnd = false;
+        for (const auto& fd : DirectoryEntries(fds)) {
+            char target[PATH_MAX];
+            const ssize_t n = readlink((fds + "/" + fd).c_str(), target, sizeof target - 1);
+            if (n <= 0)
+                continue;
+            const std::string link(target, static_cast<std::size_t>(n));
+            if (link == device)
+                holds = true;
+            else if (pty >= 0 && (link == "/dev/ptmx" || link == "/dev/pts/ptmx")) {
+                std::string info, why;
+                ReadPortFile("/proc/" + pid + "/fdinfo/" + fd, info, why);
+                farEnd = farEnd || info.find("tty-index:\t" + std::to_string(pty) + "\n") !=
+                                       std::string::npos;
+            }
+        }
+        if (holds && !farEnd)
+            return HolderText(pid);
+    }
+    return "";
+}
+
+// The holder a live uucp lock file names, "" when there is none.
+std::string LockFileHolder(const std::string& device) {
+    std::string text, why;
+    if (ReadPortFile(UucpLockFile(device), text, why) != FileState::Whole || text.empty())
+        return "";
+    long pid = 0;
+    if (text.size() == 4 && text.find_first_not_of(" 0123456789\n") != std::string::npos) {
+        std::int32_t binary = 0; // the old binary form
+        std::memcpy(&binary, text.data(), sizeof binary);
+        pid = binary;
+    } else {
+        pid = std::strtol(text.c_str(), nullptr, 10);
+    }
+    if (pid <= 0 || pid == getpid() || (kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM))
+        return ""; // a lock file left behind
+    return HolderText(std::to_string(pid));
+}
+
+} // namespace
+
+std::string UucpLockFile(const std::string& device) {
+    return DeviceRoot() + "/run/lock/LCK.." + device.substr(device.rfind('/') + 1);
+}
+
+std::string DeviceHolder(const std::string& device) {
+    std::string holder = HeldElsewhere(device);
+    return holder.empty() ? LockFileHolder(device) : holder;
+}
+
+std::string DeviceBehind(const std::string& path) {
+    std::string real = RealPath(path);
+    return real.empty() ? path : real;
+}
+
+DeviceStatus CheckDevice(const std::string& path) {
+    DeviceStatus status;
+    status.device = path;
+    if (path.rfind("tcp:", 0) == 0)
+        return status;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        status.state = DeviceState::Missing;
+        return status;
+    }
+    status.device = DeviceBehind(path);
+    if (access(path.c_str(), R_OK | W_OK) != 0) {
+        status.state = DeviceState::NoPermission;
+        // Naming the group helps only when the group may read and write and the user is not in
+        // it yet (or joined it but has not logged in again, which looks the same from here).
+        const group* owner = getgrgid(info.st_gid);
+        if ((info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP) && owner != nullptr &&
+            !InGroup(info.st_gid)) {
+            status.group = owner->gr_name;
+            status.joined = MemberOfGroup(info.st_gid);
+        }
+        return status;
+    }
+    status.holder = DeviceHolder(status.device);
+    status.state = status.holder.empty() ? DeviceState::Ready : DeviceState::InUse;
+    return status;
+}
+
+std::string StatusText(const DeviceStatus& status) {
+    switch (status.state) {
+    case DeviceState::Missing:
+        return "not present";
+    case DeviceState::NoPermission:
+        if (status.group.empty())
+            return "no permission";
+        return status.joined
+                   ? "no permission: you are in group " + status.group + ", log out and in again"
+                   : "no permission: join group " + status.group;
+    case DeviceState::InUse:
+        return status.holder.empty() ? "in use" : "in use by " + status.holder;
+    case DeviceState::Ready:
+    case DeviceState::Unchecked:
+        break;
+    }
+    return "";
+}
+
+std::string OpenFailureText(const std::string& path, int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENXIO:
+    case ENODEV:
+        return "not present";
+    case EBUSY: {
+        const std::string holder = DeviceHolder(DeviceBehind(path));
+        return "in use by " + (holder.empty() ? std::string("another program") : holder);
+    }
+    case EACCES:
+    case EPERM: {
+        const DeviceStatus status = CheckDevice(path);
+        return status.state == DeviceState::NoPermission ? StatusText(status) : "no permission";
+    }
+    case ENOTTY:
+        return "not a serial line";
+    default:
+        return std::strerror(error);
+    }
+}

@@ -1,0 +1,49 @@
+// What state one device is in, looked at without opening it (opening a serial line raises its
+// DTR): there or not, whether this user may open it, and who else holds it.
+//
+// A device is in use when another process holds it open (seen in /proc for this user's
+// processes; the process holding the far end of a pseudo-terminal does not count) or when a uucp
+// lock file /run/lock/LCK..NAME names a live process (any user's, the convention of terminal
+// programs). Files are read as MachineFiles.h says, under its test root.
+//
+// Everything here runs on the caller's thread.
+#pragma once
+
+#include <string>
+
+enum class DeviceState {
+    Ready,        // there, and this user may open it; nothing else seen holding it
+    Missing,      // not there (an adapter unplugged)
+    NoPermission, // there, but this user may not open it
+    InUse,        // another process holds it open
+    Unchecked,    // a TCP line: nothing to look at before connecting
+};
+
+struct DeviceStatus {
+    DeviceState state = DeviceState::Unchecked;
+    std::string device;  // the device a link resolves to, or the path itself
+    std::string group;   // for NoPermission: a group that would give access, when one would
+    bool joined = false; // the user is in that group, but this login session is not yet
+    std::string holder;  // for InUse: "PROGRAM (PID n)", and the user when another's, if seen
+};
+
+// Who holds `device` (as CheckDevice looks), "" when nobody is seen.
+std::string DeviceHolder(const std::string& device);
+
+// The uucp lock file terminal programs take for `device`: /run/lock/LCK..NAME.
+std::string UucpLockFile(const std::string& device);
+
+// The device a path stands for once links are followed (a by-id link gives /dev/ttyUSB0); the
+// path itself when it leads nowhere.
+std::string DeviceBehind(const std::string& path);
+
+// Looks at the device at `path`; a tcp:HOST:PORT path is Unchecked.
+DeviceStatus CheckDevice(const std::string& path);
+
+// "" (ready or unchecked), "not present", "no permission: join group G", "no permission: you are
+// in group G, log out and in again" (or "no permission"), "in use by PROGRAM (PID n)" (or "in
+// use").
+std::string StatusText(const DeviceStatus& status);
+
+// Why opening `path` failed with `error` (an errno value), in the words StatusText uses.
+std::string OpenFailureText(const std::string& path, int error);

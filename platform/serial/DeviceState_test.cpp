@@ -1,0 +1,144 @@
+// A device's state on a stand-in machine: who holds a pseudo-terminal (a program with it open, a
+// uucp lock file in any of its forms, the far end that does not count), and the reasons an open
+// that failed is given.
+#include "DeviceState.h"
+#include "testkit/FakeDevices.h"
+#include "testkit/PtyPair.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The process holding the master side of `line` (the simulator, a terminal window) and, as some
+// do, the slave too; until this object goes.
+class FarEnd {
+public:
+    explicit FarEnd(const PtyPair& line) {
+        int opened[2];
+        if (pipe(opened) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) { // keeps the master it was born with
+            const int fd = open(line.Path().c_str(), O_RDWR | O_NOCTTY);
+            const char done = fd >= 0 ? 'y' : 'n';
+            [[maybe_unused]] ssize_t n = write(opened[1], &done, 1);
+            pause();
+            _exit(0);
+        }
+        close(opened[1]);
+        char done = 'n';
+        ready_ = pid_ > 0 && read(opened[0], &done, 1) == 1 && done == 'y';
+        close(opened[0]);
+    }
+    ~FarEnd() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    FarEnd(const FarEnd&) = delete;
+    FarEnd& operator=(const FarEnd&) = delete;
+    bool Ready() const { return ready_; }
+
+private:
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+std::string Named(pid_t pid) {
+    return "sleep (PID " + std::to_string(pid) + ")";
+}
+
+} // namespace
+
+TEST(DeviceState, HoldersAreProgramsWithTheDeviceOpenOrALiveLockFile) {
+    FakeDevices machine;
+    PtyPair line;
+    const std::string device = line.Path();
+    const std::string lockFile = UucpLockFile(device).substr(machine.Root().size());
+    EXPECT_EQ(lockFile, "/run/lock/LCK.." + device.substr(device.rfind('/') + 1));
+    EXPECT_EQ(CheckDevice(device).state, DeviceState::Ready);
+    EXPECT_EQ(DeviceHolder(device), "");
+
+    const pid_t holding = Sleeper(device);
+    EXPECT_EQ(DeviceHolder(device), Named(holding));
+    const DeviceStatus held = CheckDevice(device);
+    EXPECT_EQ(held.state, DeviceState::InUse);
+    EXPECT_EQ(StatusText(held), "in use by " + Named(holding));
+    StopSleeper(holding);
+    EXPECT_EQ(DeviceHolder(device), "");
+
+    {
+        FarEnd farEnd(line);
+        ASSERT_TRUE(farEnd.Ready());
+        EXPECT_EQ(DeviceHolder(device), "") << "the far end is no competitor";
+    }
+
+    // Lock files as terminal programs write them, naming a program that holds nothing else.
+    const pid_t other = Sleeper();
+    std::int32_t binary = other;
+    char text[16];
+    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(other));
+    struct Row {
+        const char* name;
+        std::string content;
+        std::string holder;
+    };
+    const Row rows[] = {
+        {"text form, a live program", text, Named(other)},
+        {"old binary form, a live program", std::string(reinterpret_cast<char*>(&binary), 4),
+         Named(other)},
+        {"this program itself", std::to_string(getpid()) + "\n", ""},
+        {"a program that is gone", "2147483646\n", ""},
+        {"no number", "garbage\n", ""},
+        {"empty", "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        machine.AddFile(lockFile, row.content);
+        EXPECT_EQ(DeviceHolder(device), row.holder);
+        EXPECT_EQ(CheckDevice(device).state,
+                  row.holder.empty() ? DeviceState::Ready : DeviceState::InUse);
+    }
+    StopSleeper(other);
+}
+
+TEST(DeviceState, AFailedOpenIsToldInTheWordsOfTheStatus) {
+    FakeDevices machine;
+    PtyPair line;
+    const pid_t holding = Sleeper(line.Path());
+    struct Row {
+        int error;
+        std::string path;
+        std::string text;
+    };
+    const Row rows[] = {
+        {ENOENT, "/nonexistent/ttyUSB0", "not present"},
+        {ENOTDIR, "/nonexistent/ttyUSB0", "not present"},
+        {ENXIO, line.Path(), "not present"},
+        {ENODEV, line.Path(), "not present"},
+        {EBUSY, line.Path(), "in use by " + Named(holding)},
+        {EBUSY, machine.Path("/dev/ttyUSB7"), "in use by another program"},
+        {ENOTTY, machine.Path("/notes.txt"), "not a serial line"}, // a plain file
+        {EACCES, line.Path(), "no permission"}, // the user may open it now: no group to name
+        {EIO, line.Path(), std::strerror(EIO)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::strerror(row.error));
+        EXPECT_EQ(OpenFailureText(row.path, row.error), row.text);
+    }
+    StopSleeper(holding);
+
+    EXPECT_EQ(StatusText(CheckDevice("/nonexistent/ttyUSB0")), "not present");
+    EXPECT_EQ(StatusText(CheckDevice(line.Path())), "");
+    EXPECT_EQ(StatusText(CheckDevice("tcp:127.0.0.1:4001")), "");
+}
