@@ -3,7 +3,7 @@
 #include "termlib/comm/Comm.h"
 #include "termlib/shell/JogPad.h"
 #include "termlib/shell/SharedCommands.h"
-#include "testkit/WindowKit.h"
+#include "testkit/WindowFault.h"
 
 #include <csignal>
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 #include "platform/ui/Application.h"
 #include "termlib/shell/JogPad.h"
 #include "termlib/shell/SharedCommands.h"
-#include "testkit/WindowKit.h"
+#include "testkit/WindowFault.h"
 
 #include <QClipboard>
 

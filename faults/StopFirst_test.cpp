@@ -5,7 +5,7 @@
 #include "termlib/shell/JogPad.h"
 #include "termlib/shell/SharedCommands.h"
 #include "testkit/LinkKit.h"
-#include "testkit/WindowKit.h"
+#include "testkit/WindowFault.h"
 
 #include <cstdio>
 #include <fcntl.h>

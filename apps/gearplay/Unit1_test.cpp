@@ -3,7 +3,9 @@
 #include "platform/core/Exception.h"
 #include "platform/ui/Application.h"
 #include "testkit/PtyPair.h"
-#include "testkit/ShellTestKit.h"
+#include "testkit/ToolChecks.h"
+#include "testkit/WindowFixture.h"
+#include "testkit/WindowInput.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 // The shell window, offscreen, with a pseudo-terminal as its line.
 #include "ShellForm.h"
 #include "platform/core/CodePage.h"
-#include "testkit/WindowTest.h"
+#include "testkit/WindowFixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,10 +15,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Shell : WindowTest<TShellForm> {
+struct Shell : ShellWindowTest {
     void SetUp() override {
-        WindowTest::SetUp();
-        Show(std::make_unique<TShellForm>(kTestLayout));
+        ShellWindowTest::SetUp();
+        MakeWindow();
     }
     // Waits until the window's thread has taken `bytes` from the line. Only the hand-overs run
     // meanwhile, not the timers: the display step is the test's to call, however slow the machine.
