@@ -1,4 +1,4 @@
-// The speed-table window, offscreen, with a pseudo-terminal as its line. Every button is clicked
+// The rate table's window, offscreen, with a pseudo-terminal as its line. Every button is clicked
 // where the design places it, so a wrong place and a wrong command both show.
 #include "Unit1.h"
 #include "testkit/PtyPair.h"
@@ -73,11 +73,11 @@ std::string Clicked(TShellForm& form, QPoint windowPoint) {
     return ClickAndTakeQueued(form, windowPoint).toStdString();
 }
 
-using SpeedTable = ToolWindowTest<TForm1>;
+using RateTable = ToolWindowTest<TForm1>;
 
 } // namespace
 
-TEST_F(SpeedTable, WindowAsDesigned) {
+TEST_F(RateTable, WindowAsDesigned) {
     EXPECT_EQ(form->windowTitle(), "QIRA MV-70 HIGH SPEED V1.0  / KESTON WORKS");
     EXPECT_EQ(form->size(), QSize(729, 492));
     EXPECT_EQ(form->Edit1->text(), "#:*V#");
@@ -92,7 +92,7 @@ TEST_F(SpeedTable, WindowAsDesigned) {
     EXPECT_EQ(form->Label70->text(), "番号は10進数です");
 }
 
-TEST_F(SpeedTable, EveryButtonQueuesItsCommandOnlyAfterStart) {
+TEST_F(RateTable, EveryButtonQueuesItsCommandOnlyAfterStart) {
     std::vector<Target> targets = FixedButtons();
     const std::vector<Target> grid = GridButtons();
     targets.insert(targets.end(), grid.begin(), grid.end());
@@ -108,7 +108,7 @@ TEST_F(SpeedTable, EveryButtonQueuesItsCommandOnlyAfterStart) {
             EXPECT_EQ(Clicked(*form, at), t.Command) << "at " << at.x() << "," << at.y();
 }
 
-TEST_F(SpeedTable, NumberLabelsStandOnTheirRows) {
+TEST_F(RateTable, NumberLabelsStandOnTheirRows) {
     const struct {
         int Number;
         QPoint At; // in the panel
@@ -123,7 +123,7 @@ TEST_F(SpeedTable, NumberLabelsStandOnTheirRows) {
     }
 }
 
-TEST_F(SpeedTable, SendButtonAfterStartSendsTheInitialCommandLine) {
+TEST_F(RateTable, SendButtonAfterStartSendsTheInitialCommandLine) {
     Start();
     const QPoint sendButton(432 + 44, 32 + 12);
     PressAt(*form, sendButton);
@@ -132,7 +132,7 @@ TEST_F(SpeedTable, SendButtonAfterStartSendsTheInitialCommandLine) {
 }
 
 // What the user reads must show whole: no caption wider than the inside of its button.
-TEST_F(SpeedTable, EveryCaptionFitsItsButton) {
+TEST_F(RateTable, EveryCaptionFitsItsButton) {
     for (QPushButton* button : form->Panel1->findChildren<QPushButton*>()) {
         QStyleOptionButton option;
         option.initFrom(button);
@@ -143,6 +143,6 @@ TEST_F(SpeedTable, EveryCaptionFitsItsButton) {
     }
 }
 
-TEST(SpeedTableLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
+TEST(RateTableLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
     ExpectCaptionsTranslated([] { return std::make_unique<TForm1>(); });
 }
