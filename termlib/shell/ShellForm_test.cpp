@@ -139,6 +139,19 @@ TEST_F(Shell, QueuedCommandsWithinOnePeriodSendOnlyTheLastOnce) {
     EXPECT_EQ(line.ReceiveAll(100ms), "#:GD#");
 }
 
+// A stop button's command is never replaced: the next command queued within the period writes it
+// first.
+TEST_F(Shell, AQueuedStopCommandIsWrittenBeforeTheNextCommand) {
+    Start();
+    for (const std::string stop : {"#:Q#", "#:Qn#", "#:Qs#", "#:Qe#", "#:Qw#"}) {
+        form->QueueCommand(QString::fromStdString(stop));
+        form->QueueCommand("#:GR#");
+        EXPECT_EQ(line.ReceiveAll(100ms), stop);
+        form->Button2Click(); // what Timer2 does when it fires
+        EXPECT_EQ(line.ReceiveAll(100ms), "#:GR#") << stop;
+    }
+}
+
 TEST_F(Shell, SendButtonWhileACommandWaitsSendsAtOnceAndCancelsIt) {
     Start();
     form->QueueCommand("#:GR#");
