@@ -15,26 +15,24 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const TJogPadPlace kPlace = {{60, 10}, {60, 90}, {10, 50}, {110, 50}};
-
 struct Jog {
     const char* Name;
     const char* Caption;
-    QPoint Place; // in the panel
+    QPoint TJogPadPlace::*Place; // in the panel
     std::string Move, Stop;
 };
 
 const Jog kJogs[] = {
-    {"BitBtn1", "DU", kPlace.Up, "#:Mn#", "#:Qn#"},
-    {"BitBtn2", "DD", kPlace.Down, "#:Ms#", "#:Qs#"},
-    {"BitBtn3", "RL", kPlace.Left, "#:Me#", "#:Qe#"},
-    {"BitBtn4", "RR", kPlace.Right, "#:Mw#", "#:Qw#"},
+    {"BitBtn1", "DU", &TJogPadPlace::Up, "#:Mn#", "#:Qn#"},
+    {"BitBtn2", "DD", &TJogPadPlace::Down, "#:Ms#", "#:Qs#"},
+    {"BitBtn3", "RL", &TJogPadPlace::Left, "#:Me#", "#:Qe#"},
+    {"BitBtn4", "RR", &TJogPadPlace::Right, "#:Mw#", "#:Qw#"},
 };
 
 struct JogPad : ShellWindowTest {
     void SetUp() override {
         ShellWindowTest::SetUp();
-        MakeWindow([](TShellForm& form) { MakeJogPad(form, form.Panel1, kPlace); });
+        MakeWindow(AddTestJogPad);
     }
     TBitBtn* Button(const Jog& jog) {
         auto* button = form->Panel1->findChild<TBitBtn*>(jog.Name);
@@ -52,7 +50,7 @@ TEST_F(JogPad, FourButtonsWhereThePlaceSaysWithTheirCaptions) {
     for (const Jog& jog : kJogs) {
         TBitBtn* button = Button(jog);
         ASSERT_NE(button, nullptr);
-        EXPECT_EQ(button->geometry(), QRect(jog.Place, QSize(49, 33))) << jog.Name;
+        EXPECT_EQ(button->geometry(), QRect(kTestJogPad.*jog.Place, QSize(49, 33))) << jog.Name;
         EXPECT_EQ(button->text().toStdString(), jog.Caption) << jog.Name;
     }
 }
