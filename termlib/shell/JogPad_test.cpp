@@ -2,7 +2,6 @@
 // the release stops, the keyboard sends nothing, and a hold that loses its release (a box takes
 // the mouse) stops all the same, once.
 #include "JogPad.h"
-#include "platform/core/Exception.h"
 #include "platform/ui/Application.h"
 #include "testkit/WindowFixture.h"
 #include "testkit/WindowInput.h"
