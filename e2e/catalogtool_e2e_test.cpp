@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(CatalogtoolOnSim, CatalogueUserObjectsAndConstants) {
+TEST(CatalogToolOnSim, CatalogueUserObjectsAndConstants) {
     ToolOnSim sim;
     TForm1 form;
     form.show();

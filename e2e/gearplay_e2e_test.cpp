@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(GearplayOnSim, SetThenQueryBacklashAndJog) {
+TEST(GearPlayOnSim, SetThenQueryBacklashAndJog) {
     ToolOnSim sim;
     TForm1 form;
     form.show();

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(MountconsoleOnSim, QueriesSetsAndMotion) {
+TEST(MountConsoleOnSim, QueriesSetsAndMotion) {
     ToolOnSim sim;
     TForm1 form;
     form.show();

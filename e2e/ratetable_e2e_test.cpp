@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(RatetableOnSim, TopSpeedEntryAndJogPad) {
+TEST(RateTableOnSim, TopSpeedEntryAndJogPad) {
     ToolOnSim sim;
     TForm1 form;
     form.show();

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(SitesetupOnSim, SetThenQuerySiteAndSiderealTime) {
+TEST(SiteSetupOnSim, SetThenQuerySiteAndSiderealTime) {
     ToolOnSim sim;
     TForm1 form;
     form.show();

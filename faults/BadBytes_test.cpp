@@ -6,7 +6,7 @@
 // The reply timer is never let fire here: the hand-overs are delivered alone and the display step
 // is called directly, so each gathering is exactly the pieces sent for it.
 #include "platform/core/CodePage.h"
-#include "testkit/WindowKit.h"
+#include "testkit/WindowFault.h"
 
 #include <QCoreApplication>
 

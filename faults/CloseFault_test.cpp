@@ -1,9 +1,8 @@
 // Closing the window while a jog button is held, every way a window closes: the stop reaches the
 // line before the port closes, and afterwards nothing is queued, sent or reported.
 #include "termlib/comm/Comm.h"
-#include "termlib/shell/JogPad.h"
 #include "termlib/shell/SharedCommands.h"
-#include "testkit/WindowKit.h"
+#include "testkit/WindowFault.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -36,9 +35,7 @@ struct CloseWhileHeld : WindowFault, ::testing::WithParamInterface<Case> {};
 } // namespace
 
 TEST_P(CloseWhileHeld, TheStopGoesOutAndNothingFollows) {
-    MakeWindow([](TShellForm& form) {
-        MakeJogPad(form, form.Panel1, {{60, 10}, {60, 90}, {10, 50}, {110, 50}});
-    });
+    MakeWindow(AddTestJogPad);
     Start();
     QTest::mousePress(form->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
     if (GetParam().heldPastTheSend) {

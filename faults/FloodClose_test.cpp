@@ -1,6 +1,6 @@
 // The window closed while the far end floods the line, again and again: no crash, no report, and
 // nothing left behind each time.
-#include "testkit/WindowKit.h"
+#include "testkit/WindowFault.h"
 
 using namespace std::chrono_literals;
 

@@ -1,6 +1,6 @@
 // START on a line another program holds: one open error, nothing left behind, and another port
 // then works.
-#include "testkit/WindowKit.h"
+#include "testkit/WindowFault.h"
 
 using namespace std::chrono_literals;
 

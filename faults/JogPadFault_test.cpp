@@ -2,9 +2,8 @@
 // comes; the stop must be sent all the same, whichever thread the error came from.
 #include "platform/core/Exception.h"
 #include "platform/ui/Application.h"
-#include "termlib/shell/JogPad.h"
 #include "termlib/shell/SharedCommands.h"
-#include "testkit/WindowKit.h"
+#include "testkit/WindowFault.h"
 
 #include <QClipboard>
 
@@ -33,9 +32,7 @@ TEST_P(JogPadFault, ErrorBoxWhileHeldStillSendsTheStop) {
         RunModalHooks();                 // what the real error box does before it opens
         heardWhileOpen = Heard(5, 1000); // its own event loop runs meanwhile
     };
-    MakeWindow([](TShellForm& form) {
-        MakeJogPad(form, form.Panel1, {{60, 10}, {60, 90}, {10, 50}, {110, 50}});
-    });
+    MakeWindow(AddTestJogPad);
     // The receive step fails once when the far end sends "!", as a failing read would.
     form->Comm1.OnCommReceive = [this](TObject* sender, std::uint16_t size) {
         form->Comm1CommReceive(sender, size);
@@ -90,9 +87,7 @@ TEST_P(JogSendFails, OneBoxAndTheStopWrittenOnceOrDropped) {
         RunModalHooks();   // what the real error box does before it opens
         QTest::qWait(300); // and the box stays open a while, its own event loop running
     };
-    MakeWindow([](TShellForm& form) {
-        MakeJogPad(form, form.Panel1, {{60, 10}, {60, 90}, {10, 50}, {110, 50}});
-    });
+    MakeWindow(AddTestJogPad);
     Start();
     auto* up = form->findChild<QPushButton*>("BitBtn1");
     if (GetParam() == Failure::LineGone) {
@@ -123,9 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, JogSendFails,
 
 // Releasing one jog button and pressing another at once: the stop is not lost to the next move.
 TEST_F(WindowFault, AJogStopIsNeverReplacedByTheNextCommand) {
-    MakeWindow([](TShellForm& form) {
-        MakeJogPad(form, form.Panel1, {{60, 10}, {60, 90}, {10, 50}, {110, 50}});
-    });
+    MakeWindow(AddTestJogPad);
     Start();
     auto* up = form->findChild<QPushButton*>("BitBtn1");
     auto* right = form->findChild<QPushButton*>("BitBtn4");

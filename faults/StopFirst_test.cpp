@@ -2,10 +2,9 @@
 // when the line fails, and how long the close may take on a line that takes nothing.
 #include "platform/core/LineTrace.h"
 #include "platform/ui/Application.h"
-#include "termlib/shell/JogPad.h"
 #include "termlib/shell/SharedCommands.h"
 #include "testkit/LinkKit.h"
-#include "testkit/WindowKit.h"
+#include "testkit/WindowFault.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -22,8 +21,6 @@ struct CloseCase {
 };
 
 struct CloseJustAfterQueueing : WindowFault, ::testing::WithParamInterface<CloseCase> {};
-
-const TJogPadPlace kPad = {{60, 10}, {60, 90}, {10, 50}, {110, 50}};
 
 } // namespace
 
@@ -58,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, CloseJustAfterQueueing,
 // one box, and the stop the box's opening queued is not sent down the dead line afterwards.
 TEST_F(WindowFault, LineGoneUnderTheWatcherGivesOneBoxAndNoStopAfterIt) {
     onReport = [] { RunModalHooks(); };
-    MakeWindow([](TShellForm& form) { MakeJogPad(form, form.Panel1, kPad); });
+    MakeWindow(AddTestJogPad);
     std::atomic<bool> entered{false}, hungUp{false};
     form->Comm1.OnCommReceive = [&](TObject* sender, std::uint16_t size) {
         entered = true;
@@ -84,7 +81,7 @@ TEST_F(WindowFault, LineGoneUnderTheWatcherGivesOneBoxAndNoStopAfterIt) {
 TEST_F(WindowFault, CloseOnALineThatTakesNothingIsBounded) {
     TcpFarEnd server;
     server.UseAs(1);
-    MakeWindow([](TShellForm& form) { MakeJogPad(form, form.Panel1, kPad); });
+    MakeWindow(AddTestJogPad);
     Start();
     server.Accept();
     const std::string block(4096, 'x');

@@ -1,6 +1,6 @@
 // The far end hanging up (an adapter pulled out, a serial server gone) at three moments: the tool
 // goes on, nothing spins, the next send reports the failure once, and the window closes cleanly.
-#include "testkit/WindowKit.h"
+#include "testkit/WindowFault.h"
 
 #include <sys/ioctl.h>
 

@@ -12,3 +12,9 @@ const TShellLayout kTestLayout = {
     .Edit2 = {304, 64, 241, 20},
     .Panel1 = {24, 112, 620, 140},
 };
+
+const TJogPadPlace kTestJogPad = {{60, 10}, {60, 90}, {10, 50}, {110, 50}};
+
+void AddTestJogPad(TShellForm& form) {
+    MakeJogPad(form, form.Panel1, kTestJogPad);
+}

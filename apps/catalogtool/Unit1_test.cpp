@@ -3,7 +3,9 @@
 #include "platform/core/Exception.h"
 #include "platform/ui/Application.h"
 #include "testkit/PtyPair.h"
-#include "testkit/ShellTestKit.h"
+#include "testkit/ToolChecks.h"
+#include "testkit/WindowFixture.h"
+#include "testkit/WindowInput.h"
 
 #include <QApplication>
 #include <QTest>
@@ -55,7 +57,7 @@ const Press kPresses[] = {
     {{216, 376, 105, 25}, "#:&XRESET#"},
 };
 
-struct Catalogtool : ToolWindowTest<TForm1> {
+struct CatalogTool : ToolWindowTest<TForm1> {
     QString ClickAt(const QRect& place) { return ClickInPanel(*form, kPanel, place); }
     void Click(QPoint windowPoint) { ClickAndTakeQueued(*form, windowPoint); }
     QLineEdit* Box(const char* name) { return form->findChild<QLineEdit*>(name); }
@@ -64,7 +66,7 @@ struct Catalogtool : ToolWindowTest<TForm1> {
 
 } // namespace
 
-TEST_F(Catalogtool, WindowAsDesigned) {
+TEST_F(CatalogTool, WindowAsDesigned) {
     EXPECT_EQ(form->windowTitle(), QString("QIRA MV-70 動作テスト\u30002008,8/3    KESTON WORKS"));
     EXPECT_EQ(form->size(), QSize(749, 526));
     EXPECT_EQ(form->pos(), QPoint(1, 1));
@@ -80,7 +82,7 @@ TEST_F(Catalogtool, WindowAsDesigned) {
     EXPECT_EQ(form->Edit5->text(), "01");
 }
 
-TEST_F(Catalogtool, FontsAndColoursAsDesigned) {
+TEST_F(CatalogTool, FontsAndColoursAsDesigned) {
     struct Look {
         const char* Name;
         int Pixels;
@@ -108,19 +110,19 @@ TEST_F(Catalogtool, FontsAndColoursAsDesigned) {
         EXPECT_EQ(Box(box)->palette().color(QPalette::Text), QColor(Qt::black)) << box;
 }
 
-TEST_F(Catalogtool, NothingRespondsBeforeStart) {
+TEST_F(CatalogTool, NothingRespondsBeforeStart) {
     ExpectPressesQueueNothing(*form, kPanel, kPresses);
     Click(DownArrow(kMBar));
     EXPECT_EQ(form->ScrollBar1->value(), 1);
     EXPECT_EQ(form->Edit3->text(), "01");
 }
 
-TEST_F(Catalogtool, EveryButtonQueuesItsCommand) {
+TEST_F(CatalogTool, EveryButtonQueuesItsCommand) {
     Start();
     ExpectPressesQueueTheirCommands(*form, kPanel, kPresses);
 }
 
-TEST_F(Catalogtool, TheMBarWritesItsPositionIntoTheBox) {
+TEST_F(CatalogTool, TheMBarWritesItsPositionIntoTheBox) {
     Start();
     Click(UpArrow(kMBar)); // already at 1: no change, the box keeps "01"
     EXPECT_EQ(form->Edit3->text(), "01");
@@ -136,7 +138,7 @@ TEST_F(Catalogtool, TheMBarWritesItsPositionIntoTheBox) {
     EXPECT_EQ(ClickAt(kMQuery), "#:&LM110#");
 }
 
-TEST_F(Catalogtool, TheUBarGoesToTenAndBackToOne) {
+TEST_F(CatalogTool, TheUBarGoesToTenAndBackToOne) {
     Start();
     for (int i = 0; i < 9; ++i)
         Click(DownArrow(kUBar));
@@ -148,7 +150,7 @@ TEST_F(Catalogtool, TheUBarGoesToTenAndBackToOne) {
     EXPECT_EQ(form->Edit3->text(), "01");
 }
 
-TEST_F(Catalogtool, KeysMoveTheFocusedBarAndTheEndsHold) {
+TEST_F(CatalogTool, KeysMoveTheFocusedBarAndTheEndsHold) {
     Start();
     ActivateWindow();
     Click(DownArrow(kUBar)); // the click also gives the bar the focus
@@ -171,7 +173,7 @@ TEST_F(Catalogtool, KeysMoveTheFocusedBarAndTheEndsHold) {
     EXPECT_EQ(form->Edit3->text(), "110");
 }
 
-TEST_F(Catalogtool, TypingDoesNotMoveTheBarAndTheNextChangeReplacesIt) {
+TEST_F(CatalogTool, TypingDoesNotMoveTheBarAndTheNextChangeReplacesIt) {
     Start();
     form->Edit3->selectAll();
     QTest::keyClicks(form->Edit3, "50");
@@ -183,7 +185,7 @@ TEST_F(Catalogtool, TypingDoesNotMoveTheBarAndTheNextChangeReplacesIt) {
 }
 
 // Box texts go into the commands as typed: nothing trimmed, checked or added.
-TEST_F(Catalogtool, BoxTextsAreSentUnchanged) {
+TEST_F(CatalogTool, BoxTextsAreSentUnchanged) {
     Start();
     const BoxText cases[] = {
         {"Edit5", "", kUQuery, "#:&LU#"},
@@ -202,22 +204,22 @@ TEST_F(Catalogtool, BoxTextsAreSentUnchanged) {
     ExpectBoxTextsSentUnchanged(*form, kPanel, cases);
 }
 
-TEST_F(Catalogtool, EverythingVisibleShowsWithinThePanel) {
+TEST_F(CatalogTool, EverythingVisibleShowsWithinThePanel) {
     ExpectVisibleControlsWithinPanel(*form);
 }
 
-TEST_F(Catalogtool, HiddenButtonsAreOutOfSightAndTakeNoInputBeforeStart) {
+TEST_F(CatalogTool, HiddenButtonsAreOutOfSightAndTakeNoInputBeforeStart) {
     ActivateWindow();
     ExpectHiddenPowerDownButtonsInert(*form);
 }
 
-TEST_F(Catalogtool, HiddenButtonsAreReachedWithTabAndSendFromTheKeyboard) {
+TEST_F(CatalogTool, HiddenButtonsAreReachedWithTabAndSendFromTheKeyboard) {
     Start();
     ActivateWindow();
     ExpectHiddenPowerDownButtonsSend(*form);
 }
 
-TEST_F(Catalogtool, CommandsReachTheLine) {
+TEST_F(CatalogTool, CommandsReachTheLine) {
     Start();
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     EXPECT_EQ(line.Receive(5, 2s), "#:*V#");
@@ -238,6 +240,6 @@ TEST_F(Catalogtool, CommandsReachTheLine) {
     EXPECT_TRUE(reports.empty());
 }
 
-TEST(CatalogtoolLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
+TEST(CatalogToolLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
     ExpectCaptionsTranslated([] { return std::make_unique<TForm1>(); });
 }

@@ -3,7 +3,9 @@
 #include "platform/core/Exception.h"
 #include "platform/ui/Application.h"
 #include "testkit/PtyPair.h"
-#include "testkit/ShellTestKit.h"
+#include "testkit/ToolChecks.h"
+#include "testkit/WindowFixture.h"
+#include "testkit/WindowInput.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -83,13 +85,13 @@ void MoveHeld(QWidget* widget, QPoint local) {
     QApplication::sendEvent(widget, &move);
 }
 
-struct Gearplay : ToolWindowTest<TForm1> {
+struct GearPlay : ToolWindowTest<TForm1> {
     QString ClickAt(const QRect& place) { return ClickInPanel(*form, kPanel, place); }
 };
 
 } // namespace
 
-TEST_F(Gearplay, WindowAsDesigned) {
+TEST_F(GearPlay, WindowAsDesigned) {
     EXPECT_EQ(form->windowTitle(), QString("QIRA MV-30\u3000BACKLASH V1.0  / KESTON WORKS"));
     EXPECT_EQ(form->size(), QSize(587, 448));
     EXPECT_EQ(form->pos(), QPoint(4, 3));
@@ -110,7 +112,7 @@ TEST_F(Gearplay, WindowAsDesigned) {
     }
 }
 
-TEST_F(Gearplay, NothingRespondsBeforeStart) {
+TEST_F(GearPlay, NothingRespondsBeforeStart) {
     ExpectPressesQueueNothing(*form, kPanel, kPresses);
     for (const Jog& jog : kJogs) {
         PressAt(*form, At(jog.Place));
@@ -124,12 +126,12 @@ TEST_F(Gearplay, NothingRespondsBeforeStart) {
     EXPECT_EQ(form->Label9->text(), "40");
 }
 
-TEST_F(Gearplay, EveryButtonQueuesItsCommand) {
+TEST_F(GearPlay, EveryButtonQueuesItsCommand) {
     Start();
     ExpectPressesQueueTheirCommands(*form, kPanel, kPresses);
 }
 
-TEST_F(Gearplay, JogPadMovesOnPressAndStopsOnRelease) {
+TEST_F(GearPlay, JogPadMovesOnPressAndStopsOnRelease) {
     Start();
     for (const Jog& jog : kJogs) {
         PressAt(*form, At(jog.Place));
@@ -150,7 +152,7 @@ const Amount kAmounts[] = {
     {300, "300", "012C"}, {9, "9", "0009"},
 };
 
-TEST_F(Gearplay, EachAxisShowsAndSendsItsOwnAmount) {
+TEST_F(GearPlay, EachAxisShowsAndSendsItsOwnAmount) {
     Start();
     for (const Amount& amount : kAmounts) {
         form->ScrollBar1->setValue(amount.Value);
@@ -174,7 +176,7 @@ TEST_F(Gearplay, EachAxisShowsAndSendsItsOwnAmount) {
     }
 }
 
-TEST_F(Gearplay, ArrowsStepByOneAndStopAtTheEnds) {
+TEST_F(GearPlay, ArrowsStepByOneAndStopAtTheEnds) {
     Start();
     EXPECT_EQ(ClickAndTakeQueued(*form, RightArrow(kRaBar)), ""); // moving sends nothing
     EXPECT_EQ(form->Label9->text(), "41");
@@ -196,7 +198,7 @@ TEST_F(Gearplay, ArrowsStepByOneAndStopAtTheEnds) {
     EXPECT_EQ(form->Label9->text(), "300"); // the other axis kept its amount
 }
 
-TEST_F(Gearplay, ATroughClickStepsByOne) {
+TEST_F(GearPlay, ATroughClickStepsByOne) {
     Start();
     const QRect thumb = PartOf(form->ScrollBar1, QStyle::SC_ScrollBarSlider);
     const QPoint beyond(thumb.right() + 10, thumb.center().y());
@@ -205,7 +207,7 @@ TEST_F(Gearplay, ATroughClickStepsByOne) {
     EXPECT_EQ(form->Label12->text(), "0029");
 }
 
-TEST_F(Gearplay, KeysMoveTheFocusedBar) {
+TEST_F(GearPlay, KeysMoveTheFocusedBar) {
     Start();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -226,7 +228,7 @@ TEST_F(Gearplay, KeysMoveTheFocusedBar) {
     EXPECT_EQ(form->Label9->text(), "40");
 }
 
-TEST_F(Gearplay, DraggingTheThumbUpdatesTheDisplaysAsItMoves) {
+TEST_F(GearPlay, DraggingTheThumbUpdatesTheDisplaysAsItMoves) {
     Start();
     TScrollBar* bar = form->ScrollBar1;
     const QPoint grip = PartOf(bar, QStyle::SC_ScrollBarSlider).center();
@@ -250,7 +252,7 @@ TEST_F(Gearplay, DraggingTheThumbUpdatesTheDisplaysAsItMoves) {
     EXPECT_EQ(form->Label10->text(), "40");
 }
 
-TEST_F(Gearplay, EverythingShowsWithinThePanel) {
+TEST_F(GearPlay, EverythingShowsWithinThePanel) {
     form->ScrollBar1->setValue(300);
     form->ScrollBar2->setValue(300);
     for (QWidget* child : form->Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -261,7 +263,7 @@ TEST_F(Gearplay, EverythingShowsWithinThePanel) {
     EXPECT_LE(form->Label10->geometry().right(), kDecSet.left());
 }
 
-TEST_F(Gearplay, CommandsReachTheLine) {
+TEST_F(GearPlay, CommandsReachTheLine) {
     Start();
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     EXPECT_EQ(line.Receive(5, 2s), "#:*G#");
@@ -274,6 +276,6 @@ TEST_F(Gearplay, CommandsReachTheLine) {
     EXPECT_TRUE(reports.empty());
 }
 
-TEST(GearplayLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
+TEST(GearPlayLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
     ExpectCaptionsTranslated([] { return std::make_unique<TForm1>(); });
 }

@@ -1,10 +1,12 @@
-// The console window, offscreen, with a pseudo-terminal as its line. Every button is clicked where
-// the design places it, so a wrong place and a wrong command both show.
+// The mount console's window, offscreen, with a pseudo-terminal as its line. Every button is
+// clicked where the design places it, so a wrong place and a wrong command both show.
 #include "Unit1.h"
 #include "platform/core/Exception.h"
 #include "platform/ui/Application.h"
 #include "testkit/PtyPair.h"
-#include "testkit/ShellTestKit.h"
+#include "testkit/ToolChecks.h"
+#include "testkit/WindowFixture.h"
+#include "testkit/WindowInput.h"
 
 #include <QStyleOptionButton>
 #include <QTest>
@@ -57,11 +59,11 @@ std::string Clicked(TShellForm& form, QPoint windowPoint) {
     return ClickAndTakeQueued(form, windowPoint).toStdString();
 }
 
-using Console = ToolWindowTest<TForm1>;
+using MountConsole = ToolWindowTest<TForm1>;
 
 } // namespace
 
-TEST_F(Console, WindowAsDesigned) {
+TEST_F(MountConsole, WindowAsDesigned) {
     EXPECT_EQ(form->windowTitle(), "QIRA MV-30 Navigator V1.1  / KESTON WORKS");
     EXPECT_EQ(form->size(), QSize(750, 554));
     EXPECT_EQ(form->Edit1->text(), "#:*G#");
@@ -71,7 +73,7 @@ TEST_F(Console, WindowAsDesigned) {
     EXPECT_EQ(form->GroupBox2->geometry(), QRect(120, 16, 81, 89));
 }
 
-TEST_F(Console, EveryButtonQueuesItsCommandOnlyAfterStart) {
+TEST_F(MountConsole, EveryButtonQueuesItsCommandOnlyAfterStart) {
     ASSERT_EQ(std::size(kButtons), 58u);
     for (const Place& p : kButtons)
         for (QPoint at : ClickPoints(Visible(p)))
@@ -83,7 +85,7 @@ TEST_F(Console, EveryButtonQueuesItsCommandOnlyAfterStart) {
 }
 
 // Headings and meaning labels, each where the design puts it in the panel.
-TEST_F(Console, LabelsAsDesigned) {
+TEST_F(MountConsole, LabelsAsDesigned) {
     const struct {
         QPoint At;
         const char* Caption;
@@ -140,7 +142,7 @@ TEST_F(Console, LabelsAsDesigned) {
     }
 }
 
-TEST_F(Console, CaptionsCarryTheirBlanksTheCommandsDoNot) {
+TEST_F(MountConsole, CaptionsCarryTheirBlanksTheCommandsDoNot) {
     // Read by what shows at the place, not by name.
     const struct {
         QPoint At;
@@ -156,7 +158,7 @@ TEST_F(Console, CaptionsCarryTheirBlanksTheCommandsDoNot) {
     }
 }
 
-TEST_F(Console, SendButtonAfterStartSendsTheInitialCommandLine) {
+TEST_F(MountConsole, SendButtonAfterStartSendsTheInitialCommandLine) {
     Start();
     const QPoint sendButton(560 + 44, 24 + 12);
     PressAt(*form, sendButton);
@@ -164,7 +166,7 @@ TEST_F(Console, SendButtonAfterStartSendsTheInitialCommandLine) {
     EXPECT_EQ(line.ReceiveAll(200ms), "#:*G#");
 }
 
-TEST_F(Console, TwoButtonsWithinOneSendPeriodSendOnlyTheLater) {
+TEST_F(MountConsole, TwoButtonsWithinOneSendPeriodSendOnlyTheLater) {
     Start();
     const QPoint me = Visible(kButtons[0]).center(); // ":Me#"
     const QPoint qe = Visible(kButtons[4]).center(); // ":Qe#"
@@ -178,7 +180,7 @@ TEST_F(Console, TwoButtonsWithinOneSendPeriodSendOnlyTheLater) {
 }
 
 // What the user reads must show whole: no caption wider than the inside of its button.
-TEST_F(Console, EveryCaptionFitsItsButton) {
+TEST_F(MountConsole, EveryCaptionFitsItsButton) {
     for (QPushButton* button : form->Panel1->findChildren<QPushButton*>()) {
         QStyleOptionButton option;
         option.initFrom(button);
@@ -189,6 +191,6 @@ TEST_F(Console, EveryCaptionFitsItsButton) {
     }
 }
 
-TEST(ConsoleLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
+TEST(MountConsoleLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
     ExpectCaptionsTranslated([] { return std::make_unique<TForm1>(); });
 }

@@ -1,13 +1,14 @@
-// The speed-table window, offscreen, with a pseudo-terminal as its line. Every button is clicked
+// The rate table's window, offscreen, with a pseudo-terminal as its line. Every button is clicked
 // where the design places it, so a wrong place and a wrong command both show.
 #include "Unit1.h"
-#include "platform/core/Exception.h"
-#include "platform/ui/Application.h"
 #include "testkit/PtyPair.h"
-#include "testkit/ShellTestKit.h"
+#include "testkit/ToolChecks.h"
+#include "testkit/WindowFixture.h"
+#include "testkit/WindowInput.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QStyleOptionButton>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -58,32 +59,25 @@ std::vector<Target> GridButtons() {
     return targets;
 }
 
-struct Jog {
-    QRect Visible; // 49 x 33
-    std::string Move, Stop;
-    QPoint At() const { return Visible.center(); }
-};
-
-const Jog kJogPad[] = {
-    {InPanel(64, 152, 49, 33), "#:Mn#", "#:Qn#"},  // DU
-    {InPanel(64, 232, 49, 33), "#:Ms#", "#:Qs#"},  // DD
-    {InPanel(8, 192, 49, 33), "#:Me#", "#:Qe#"},   // RL
-    {InPanel(120, 192, 49, 33), "#:Mw#", "#:Qw#"}, // RR
-};
+// The jog pad's buttons, 49 x 33. A click is a press and a release: the stop wins.
+std::vector<Target> JogPad() {
+    return {
+        {InPanel(64, 152, 49, 33), "#:Qn#"},  // DU
+        {InPanel(64, 232, 49, 33), "#:Qs#"},  // DD
+        {InPanel(8, 192, 49, 33), "#:Qe#"},   // RL
+        {InPanel(120, 192, 49, 33), "#:Qw#"}, // RR
+    };
+}
 
 std::string Clicked(TShellForm& form, QPoint windowPoint) {
     return ClickAndTakeQueued(form, windowPoint).toStdString();
 }
 
-std::string Queued(TShellForm& form) {
-    return TakeQueued(form).toStdString();
-}
-
-using SpeedTable = ToolWindowTest<TForm1>;
+using RateTable = ToolWindowTest<TForm1>;
 
 } // namespace
 
-TEST_F(SpeedTable, WindowAsDesigned) {
+TEST_F(RateTable, WindowAsDesigned) {
     EXPECT_EQ(form->windowTitle(), "QIRA MV-70 HIGH SPEED V1.0  / KESTON WORKS");
     EXPECT_EQ(form->size(), QSize(729, 492));
     EXPECT_EQ(form->Edit1->text(), "#:*V#");
@@ -98,12 +92,12 @@ TEST_F(SpeedTable, WindowAsDesigned) {
     EXPECT_EQ(form->Label70->text(), "番号は10進数です");
 }
 
-TEST_F(SpeedTable, EveryButtonQueuesItsCommandOnlyAfterStart) {
+TEST_F(RateTable, EveryButtonQueuesItsCommandOnlyAfterStart) {
     std::vector<Target> targets = FixedButtons();
     const std::vector<Target> grid = GridButtons();
     targets.insert(targets.end(), grid.begin(), grid.end());
-    for (const Jog& j : kJogPad)
-        targets.push_back({j.Visible, j.Stop}); // a click is a press and a release: the stop wins
+    const std::vector<Target> jogPad = JogPad();
+    targets.insert(targets.end(), jogPad.begin(), jogPad.end());
 
     for (const Target& t : targets)
         for (QPoint at : ClickPoints(t.Visible))
@@ -114,7 +108,7 @@ TEST_F(SpeedTable, EveryButtonQueuesItsCommandOnlyAfterStart) {
             EXPECT_EQ(Clicked(*form, at), t.Command) << "at " << at.x() << "," << at.y();
 }
 
-TEST_F(SpeedTable, NumberLabelsStandOnTheirRows) {
+TEST_F(RateTable, NumberLabelsStandOnTheirRows) {
     const struct {
         int Number;
         QPoint At; // in the panel
@@ -129,7 +123,7 @@ TEST_F(SpeedTable, NumberLabelsStandOnTheirRows) {
     }
 }
 
-TEST_F(SpeedTable, SendButtonAfterStartSendsTheInitialCommandLine) {
+TEST_F(RateTable, SendButtonAfterStartSendsTheInitialCommandLine) {
     Start();
     const QPoint sendButton(432 + 44, 32 + 12);
     PressAt(*form, sendButton);
@@ -137,87 +131,8 @@ TEST_F(SpeedTable, SendButtonAfterStartSendsTheInitialCommandLine) {
     EXPECT_EQ(line.ReceiveAll(200ms), "#:*V#");
 }
 
-TEST_F(SpeedTable, JogHeldPastTheSendStepSendsMoveThenStop) {
-    Start();
-    for (const Jog& j : kJogPad) {
-        PressAt(*form, j.At());
-        ASSERT_TRUE(form->Timer2->Enabled());
-        form->Button2Click(); // what Timer2 does when it fires
-        EXPECT_EQ(line.ReceiveAll(100ms), j.Move);
-        ReleaseAt(*form, j.At());
-        ASSERT_TRUE(form->Timer2->Enabled());
-        form->Button2Click();
-        EXPECT_EQ(line.ReceiveAll(100ms), j.Stop);
-    }
-}
-
-TEST_F(SpeedTable, JogReleasedWithinOneSendPeriodSendsOnlyTheStop) {
-    Start();
-    for (const Jog& j : kJogPad) {
-        PressAt(*form, j.At());
-        ReleaseAt(*form, j.At());
-        form->Button2Click();
-        EXPECT_EQ(line.ReceiveAll(100ms), j.Stop);
-    }
-}
-
-TEST_F(SpeedTable, JogFromTheKeyboardSendsNothing) {
-    Start();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    for (const Jog& j : kJogPad) {
-        auto* button = qobject_cast<QPushButton*>(form->childAt(j.At()));
-        ASSERT_NE(button, nullptr);
-        button->setFocus();
-        int activations = 0; // the keys do reach the button
-        QObject::connect(button, &QPushButton::clicked, [&activations] { ++activations; });
-        Queued(*form);
-        QTest::keyClick(button, Qt::Key_Space);
-        QTest::keyClick(button, Qt::Key_Return);
-        EXPECT_GE(activations, 1) << j.Move;
-        EXPECT_EQ(Queued(*form), "") << j.Move;
-    }
-    EXPECT_EQ(line.ReceiveAll(100ms), "");
-}
-
-// A held jog button whose release can no longer come (an error box takes the mouse) queues its
-// stop; the release that finally comes queues nothing more.
-TEST_F(SpeedTable, JogHoldEndedByAnErrorBoxQueuesTheStop) {
-    Start();
-    InstallErrorReport([this](const std::string& m) {
-        RunModalHooks(); // as the real error box does before it opens
-        reports.push_back(m);
-    });
-    for (const Jog& j : kJogPad) {
-        reports.clear();
-        PressAt(*form, j.At());
-        ASSERT_EQ(Queued(*form), j.Move);
-        // A send that fails while the button is held: too long for the output queue.
-        form->Edit1->setText(QString(4097, 'x'));
-        const QPoint sendButton(432 + 44, 32 + 12);
-        PressAt(*form, sendButton);
-        ReleaseAt(*form, sendButton);
-        ASSERT_EQ(reports.size(), 1u);
-        // The stop is not held back by the open box: it went out as the box opened.
-        EXPECT_EQ(line.Receive(5, 5s), j.Stop);
-        EXPECT_EQ(Queued(*form), "");
-        ReleaseAt(*form, j.At());
-        EXPECT_EQ(Queued(*form), "");
-    }
-}
-
-TEST_F(SpeedTable, JogHoldEndedByModalHooksQueuesTheStopOnce) {
-    Start();
-    PressAt(*form, kJogPad[3].At());
-    Queued(*form);
-    RunModalHooks();
-    EXPECT_EQ(Queued(*form), "#:Qw#");
-    RunModalHooks();
-    EXPECT_EQ(Queued(*form), "");
-}
-
 // What the user reads must show whole: no caption wider than the inside of its button.
-TEST_F(SpeedTable, EveryCaptionFitsItsButton) {
+TEST_F(RateTable, EveryCaptionFitsItsButton) {
     for (QPushButton* button : form->Panel1->findChildren<QPushButton*>()) {
         QStyleOptionButton option;
         option.initFrom(button);
@@ -228,6 +143,6 @@ TEST_F(SpeedTable, EveryCaptionFitsItsButton) {
     }
 }
 
-TEST(SpeedTableLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
+TEST(RateTableLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
     ExpectCaptionsTranslated([] { return std::make_unique<TForm1>(); });
 }

@@ -3,7 +3,9 @@
 #include "platform/core/Exception.h"
 #include "platform/ui/Application.h"
 #include "testkit/PtyPair.h"
-#include "testkit/ShellTestKit.h"
+#include "testkit/ToolChecks.h"
+#include "testkit/WindowFixture.h"
+#include "testkit/WindowInput.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -38,13 +40,13 @@ const Press kPresses[] = {
     {{16, 368, 65, 17}, "#:*V#"},
 };
 
-struct Sitesetup : ToolWindowTest<TForm1> {
+struct SiteSetup : ToolWindowTest<TForm1> {
     QString ClickAt(const QRect& place) { return ClickInPanel(*form, kPanel, place); }
 };
 
 } // namespace
 
-TEST_F(Sitesetup, WindowAsDesigned) {
+TEST_F(SiteSetup, WindowAsDesigned) {
     EXPECT_EQ(form->windowTitle(), QString("QIRA MV-70 観測地情報 V2.00  / KESTON WORKS"));
     EXPECT_EQ(form->size(), QSize(749, 526));
     EXPECT_EQ(form->pos(), QPoint(3, 3));
@@ -57,17 +59,17 @@ TEST_F(Sitesetup, WindowAsDesigned) {
               QString("経度　緯度　時差　を変更したら実行してください\u3000"));
 }
 
-TEST_F(Sitesetup, NothingRespondsBeforeStart) {
+TEST_F(SiteSetup, NothingRespondsBeforeStart) {
     ExpectPressesQueueNothing(*form, kPanel, kPresses);
 }
 
-TEST_F(Sitesetup, EveryButtonQueuesItsCommand) {
+TEST_F(SiteSetup, EveryButtonQueuesItsCommand) {
     Start();
     ExpectPressesQueueTheirCommands(*form, kPanel, kPresses);
 }
 
 // A set command is its prefix and the box's text as typed, whatever that holds.
-TEST_F(Sitesetup, BoxTextsAreSentUnchanged) {
+TEST_F(SiteSetup, BoxTextsAreSentUnchanged) {
     Start();
     const BoxText cases[] = {
         {"Edit3", "135*30", kLongitudeSet, ":&Sg135*30"},
@@ -81,7 +83,7 @@ TEST_F(Sitesetup, BoxTextsAreSentUnchanged) {
     ExpectBoxTextsSentUnchanged(*form, kPanel, cases);
 }
 
-TEST_F(Sitesetup, GroupsAreSunkenFramesBelowTheirControls) {
+TEST_F(SiteSetup, GroupsAreSunkenFramesBelowTheirControls) {
     struct Frame {
         const char* Name;
         QRect Geometry;
@@ -107,22 +109,22 @@ TEST_F(Sitesetup, GroupsAreSunkenFramesBelowTheirControls) {
     }
 }
 
-TEST_F(Sitesetup, EverythingVisibleShowsWithinThePanel) {
+TEST_F(SiteSetup, EverythingVisibleShowsWithinThePanel) {
     ExpectVisibleControlsWithinPanel(*form);
 }
 
-TEST_F(Sitesetup, HiddenButtonsAreOutOfSightAndTakeNoInputBeforeStart) {
+TEST_F(SiteSetup, HiddenButtonsAreOutOfSightAndTakeNoInputBeforeStart) {
     ActivateWindow();
     ExpectHiddenPowerDownButtonsInert(*form);
 }
 
-TEST_F(Sitesetup, HiddenButtonsAreReachedWithTabAndSendFromTheKeyboard) {
+TEST_F(SiteSetup, HiddenButtonsAreReachedWithTabAndSendFromTheKeyboard) {
     Start();
     ActivateWindow();
     ExpectHiddenPowerDownButtonsSend(*form);
 }
 
-TEST_F(Sitesetup, CommandsReachTheLine) {
+TEST_F(SiteSetup, CommandsReachTheLine) {
     Start();
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     EXPECT_EQ(line.Receive(5, 2s), "#:*V#");
@@ -133,6 +135,6 @@ TEST_F(Sitesetup, CommandsReachTheLine) {
     EXPECT_TRUE(reports.empty());
 }
 
-TEST(SitesetupLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
+TEST(SiteSetupLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
     ExpectCaptionsTranslated([] { return std::make_unique<TForm1>(); });
 }

@@ -1,52 +1,9 @@
 #include "Controls.h"
 #include "Form.h"
-#include "Timer.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-TEST(Timer, ArmingAnArmedTimerDoesNotRestartIt) {
-    QObject owner;
-    TTimer timer(&owner, "Timer1", 500);
-    QElapsedTimer clock;
-    qint64 firedAt = -1;
-    int fired = 0;
-    timer.OnTimer = [&] {
-        firedAt = clock.elapsed();
-        ++fired;
-        timer.SetEnabled(false);
-    };
-    clock.start();
-    timer.SetEnabled(true);
-    // Let part of the interval run out, then arm again: a restart would put all 500 ms back.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return timer.RemainingTime() < 450; }, 5000));
-    ASSERT_EQ(fired, 0);
-    const int before = timer.RemainingTime();
-    timer.SetEnabled(true);
-    EXPECT_LE(timer.RemainingTime(), before);
-    EXPECT_TRUE(timer.Enabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fired > 0; }, 5000));
-    EXPECT_EQ(fired, 1);
-    EXPECT_GE(firedAt, 500); // never early
-    EXPECT_FALSE(timer.Enabled());
-    timer.SetEnabled(false); // disarming a disarmed timer is harmless
-}
-
-TEST(Timer, ExceptionFromHandlerIsReportedNotThrown) {
-    QObject owner;
-    TTimer timer(&owner, "Timer2", 1);
-    int fired = 0;
-    timer.OnTimer = [&] {
-        ++fired;
-        timer.SetEnabled(false);
-        throw std::runtime_error("boom");
-    };
-    timer.SetEnabled(true);
-    QTest::qWait(30); // reaching here at all means nothing escaped into the event loop
-    EXPECT_EQ(fired, 1);
-}
 
 struct BitBtnFixture : ::testing::Test {
     TForm form{"Form1", "t", {0, 0}, {200, 100}};

@@ -2,8 +2,8 @@
 // colons in them, firmware and horizon queries, pulse guiding, park, the four sites, the
 // tracking frequency and the alignment mode.
 
+#include "EngineRig.h"
 #include "build_info.h"
-#include "test_support.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Answers of the controller to the command texts the tools send: set-then-query round trips,
 // refused sets, fixed answers, the catalogue, user objects and base constants.
 
-#include "test_support.h"
+#include "EngineRig.h"
 
 #include "text_forms.h"
 

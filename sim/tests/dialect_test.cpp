@@ -3,7 +3,7 @@
 // of planetarium programs (":Sg", ":SG", site names, ":Gc#", ":GT#") work in both and keep
 // their values in the settings the tools' commands show.
 
-#include "test_support.h"
+#include "EngineRig.h"
 
 namespace mountsim::test {
 namespace {

@@ -2,7 +2,7 @@
 // Expected positions are worked out from the rates: sidereal 15.041067"/s, Find 30x,
 // Centre 8x, Guide 0.5x, Slew n/10 deg/s for speed-table entry n (40 as standard).
 
-#include "test_support.h"
+#include "EngineRig.h"
 
 namespace mountsim::test {
 namespace {

@@ -4,7 +4,7 @@
 // precision of the position texts. Positions near the pole keep the targets above the
 // horizon whatever the clock says (the site is at +35).
 
-#include "test_support.h"
+#include "EngineRig.h"
 
 namespace mountsim::test {
 namespace {

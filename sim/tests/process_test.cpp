@@ -1,8 +1,8 @@
 // The real mountsim program on a pseudo-terminal and on TCP, driven as a tool would.
 // Waits use generous deadlines and end as soon as the awaited bytes arrive.
 
+#include "EngineRig.h"
 #include "SimProcess.h"
-#include "test_support.h"
 
 #include <arpa/inet.h>
 #include <csignal>

@@ -2,7 +2,7 @@
 // Algorithms, examples 12.a (1987-04-10 0h UT: GMST 13h10m46.3668s) and 12.b
 // (1987-04-10 19h21m UT: GMST 8h34m57.0896s), and J2000.0 (2000-01-01 12h UT: 18h41m50.548s).
 
-#include "test_support.h"
+#include "EngineRig.h"
 
 namespace mountsim::test {
 namespace {

@@ -1,7 +1,7 @@
 // Keeping the state: ":/NEW#", ":&UNEW#" and ":&XNEW#" write the state file, ":/RESET#"
 // returns to standard without touching it, a restart loads what was kept.
 
-#include "test_support.h"
+#include "EngineRig.h"
 
 #include "state_file.h"
 

@@ -1,7 +1,7 @@
 // The shell window, offscreen, with a pseudo-terminal as its line.
 #include "ShellForm.h"
 #include "platform/core/CodePage.h"
-#include "testkit/WindowTest.h"
+#include "testkit/WindowFixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,10 +15,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Shell : WindowTest<TShellForm> {
+struct Shell : ShellWindowTest {
     void SetUp() override {
-        WindowTest::SetUp();
-        Show(std::make_unique<TShellForm>(kTestLayout));
+        ShellWindowTest::SetUp();
+        MakeWindow();
     }
     // Waits until the window's thread has taken `bytes` from the line. Only the hand-overs run
     // meanwhile, not the timers: the display step is the test's to call, however slow the machine.
@@ -137,6 +137,19 @@ TEST_F(Shell, QueuedCommandsWithinOnePeriodSendOnlyTheLastOnce) {
     EXPECT_FALSE(form->Timer2->Enabled());
     EXPECT_TRUE(form->Timer1->Enabled());
     EXPECT_EQ(line.ReceiveAll(100ms), "#:GD#");
+}
+
+// A stop button's command is never replaced: the next command queued within the period writes it
+// first.
+TEST_F(Shell, AQueuedStopCommandIsWrittenBeforeTheNextCommand) {
+    Start();
+    for (const std::string stop : {"#:Q#", "#:Qn#", "#:Qs#", "#:Qe#", "#:Qw#"}) {
+        form->QueueCommand(QString::fromStdString(stop));
+        form->QueueCommand("#:GR#");
+        EXPECT_EQ(line.ReceiveAll(100ms), stop);
+        form->Button2Click(); // what Timer2 does when it fires
+        EXPECT_EQ(line.ReceiveAll(100ms), "#:GR#") << stop;
+    }
 }
 
 TEST_F(Shell, SendButtonWhileACommandWaitsSendsAtOnceAndCancelsIt) {

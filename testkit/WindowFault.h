@@ -3,16 +3,13 @@
 
 #include "LinkKit.h"
 #include "PtyPair.h"
-#include "WindowTest.h"
-#include "termlib/shell/ShellForm.h"
+#include "WindowFixture.h"
 
 #include <QTest>
 
-#include <functional>
 #include <gtest/gtest.h>
-#include <memory>
+#include <ostream>
 #include <string>
-#include <vector>
 
 // Counts what a test must see come back to where it was: descriptors besides the line's far end,
 // and threads.
@@ -24,10 +21,8 @@ struct Resources {
 Resources ResourcesBesides(const PtyPair& line);
 void PrintTo(const Resources& r, std::ostream* os);
 
-// The shell on the window fixture, its panel filled by each test.
-struct WindowFault : WindowTest<TShellForm> {
-    // A window on COM1 = line, its panel filled by `fill` before it is shown; reports captured.
-    void MakeWindow(const std::function<void(TShellForm&)>& fill = nullptr);
+// The shell on COM1 = line, its panel filled by each test (MakeWindow); reports captured.
+struct WindowFault : ShellWindowTest {
     // Reports that start with this text.
     int ReportsStartingWith(const std::string& prefix) const;
     // What the far end reads, `count` bytes or what came within `limitMs`, with the event loop

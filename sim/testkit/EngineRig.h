@@ -1,7 +1,7 @@
+// What the engine tests stand on: a clock moved by hand, a store in memory, a rig that sends
+// framed command texts to a controller as the tools do, and a temporary directory (for the state
+// file and the program's tests too). SimProcess.h starts the real program.
 #pragma once
-
-// Shared pieces of the engine tests: a clock moved by hand, a store in memory, a temporary
-// directory, and a rig that sends framed command texts as the tools do.
 
 #include "controller.h"
 #include "framer.h"

@@ -1,7 +1,6 @@
-#include "WindowKit.h"
+#include "WindowFault.h"
 
 #include <algorithm>
-#include <ostream>
 #include <unistd.h>
 
 Resources ResourcesBesides(const PtyPair& line) {
@@ -10,13 +9,6 @@ Resources ResourcesBesides(const PtyPair& line) {
 
 void PrintTo(const Resources& r, std::ostream* os) {
     *os << r.descriptors << " descriptors, " << r.threads << " threads";
-}
-
-void WindowFault::MakeWindow(const std::function<void(TShellForm&)>& fill) {
-    auto made = std::make_unique<TShellForm>(kTestLayout);
-    if (fill)
-        fill(*made);
-    Show(std::move(made));
 }
 
 int WindowFault::ReportsStartingWith(const std::string& prefix) const {

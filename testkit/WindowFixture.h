@@ -1,6 +1,7 @@
-// The window fixture every window test stands on: offscreen, a pseudo-terminal as COM1, error
-// reports collected instead of shown in boxes. Waits run the event loop: QTest::qWaitFor, whose
-// 5 s default is the patience of the whole kit.
+// The fixtures window tests stand on: a window offscreen with a pseudo-terminal as COM1 and error
+// reports collected instead of shown in boxes; the shell alone in the test layout, its panel
+// filled by the test; a tool's window. Waits run the event loop: QTest::qWaitFor, whose 5 s
+// default is the patience of the whole kit.
 #pragma once
 
 #include "PtyPair.h"
@@ -51,5 +52,30 @@ template <typename Form> struct WindowTest : ::testing::Test {
     void ActivateWindow() {
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+};
+
+// The shell alone, placed as kTestLayout; each test fills the panel with what it tests.
+struct ShellWindowTest : WindowTest<TShellForm> {
+    // Makes the window, lets `fill` put controls in its panel and shows it.
+    void MakeWindow(const std::function<void(TShellForm&)>& fill = nullptr) {
+        auto made = std::make_unique<TShellForm>(kTestLayout);
+        if (fill)
+            fill(*made);
+        Show(std::move(made));
+    }
+};
+
+// A tool's window, made and shown before each test.
+template <typename Form> struct ToolWindowTest : WindowTest<Form> {
+    void SetUp() override {
+        WindowTest<Form>::SetUp();
+        this->Show(std::make_unique<Form>());
+    }
+    // Presses START; the panel must come alive without a report.
+    void Start() {
+        WindowTest<Form>::Start();
+        ASSERT_TRUE(this->form->Panel1->isEnabled());
+        ASSERT_TRUE(this->reports.empty()) << this->reports[0];
     }
 };
