@@ -8,7 +8,7 @@
 #include "testkit/FakeDevices.h"
 #include "testkit/LinkKit.h"
 #include "testkit/PtyPair.h"
-#include "testkit/ShellTestKit.h"
+#include "testkit/WindowFixture.h"
 
 #include <QApplication>
 #include <QMessageBox>

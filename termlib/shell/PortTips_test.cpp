@@ -3,7 +3,7 @@
 #include "PortTips.h"
 #include "ShellForm.h"
 #include "testkit/FakeDevices.h"
-#include "testkit/WindowTest.h"
+#include "testkit/WindowFixture.h"
 
 #include <QApplication>
 #include <QHelpEvent>
