@@ -38,6 +38,8 @@
 // driver's queue, the rest waits until the first part has been read.
 #pragma once
 
+#include "platform/core/Deadline.h"
+
 #include <cstdint>
 #include <string>
 
@@ -212,7 +214,7 @@ struct OVERLAPPED {
     void* pendingBuffer;
     DWORD pendingCount;
     bool pendingWrite;
-    std::int64_t pendingDeadline; // steady clock, ms; -1 for none
+    Deadline pendingDeadline = Deadline::Never();
     std::uint64_t pendingAbortCount;
 };
 
