@@ -82,12 +82,12 @@ void DrainWake(const Port& port) {
 using namespace commapi;
 
 BOOL WaitCommEvent(HANDLE handle, DWORD* events, OVERLAPPED* overlapped) {
-    auto port = FindPort(handle);
     if (events != nullptr)
         *events = 0;
+    PortCall port(handle, events, PortCall::Unlocked);
     if (!port)
         return FALSE;
-    if (events == nullptr || overlapped != nullptr)
+    if (overlapped != nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
 
     const std::uint64_t changes = port->maskChanges.load();

@@ -67,7 +67,7 @@ BOOL Start(HANDLE handle, void* buffer, DWORD count, DWORD* done, OVERLAPPED* ov
            bool write) {
     if (done != nullptr)
         *done = 0;
-    auto port = FindPort(handle);
+    PortCall port(handle, PortCall::Unlocked);
     if (!port)
         return FALSE;
     if (buffer == nullptr && count > 0)
