@@ -2,6 +2,8 @@
 
 #include "platform/serial/internal/Line.h"
 
+#include "PortDevices.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -31,11 +33,11 @@ constexpr ErrnoRow kErrnoRows[] = {
     {ETIMEDOUT, ERROR_SEM_TIMEOUT, true, nullptr, "no answer within 3 s (name lookup and connect)"},
     {ECONNABORTED, ERROR_GEN_FAILURE, true, nullptr, nullptr},
     {ENOTCONN, ERROR_GEN_FAILURE, true, nullptr, nullptr},
-    // Refined by the terminal line with the group that would give access.
+    // Refined with the group that would give access, when there is one.
     {EACCES, ERROR_ACCESS_DENIED, false, "no permission", nullptr},
     {EPERM, ERROR_ACCESS_DENIED, false, "no permission", nullptr},
     {EROFS, ERROR_ACCESS_DENIED, false, nullptr, nullptr},
-    // Refined by the terminal line with the program that holds the device, when it is seen.
+    // Refined with the program that holds the device, when it is seen.
     {EBUSY, ERROR_SHARING_VIOLATION, false, "in use by another program", nullptr},
     // A lock another holds; for a name lookup, a resolver that cannot answer just now.
     {EAGAIN, ERROR_SHARING_VIOLATION, false, nullptr,
@@ -71,7 +73,18 @@ bool IsLineGoneErrno(int error) {
     return RowOf(error).gone;
 }
 
-std::string DeviceFailureText(int error) {
+std::string DeviceFailureText(const std::string& path, int error) {
+    // Who holds it, or the group that would give access, where the machine shows it.
+    if (error == EBUSY) {
+        const std::string holder = DeviceHolder(DeviceBehind(path));
+        if (!holder.empty())
+            return "in use by " + holder;
+    }
+    if (error == EACCES || error == EPERM) {
+        const DeviceStatus status = CheckDevice(path);
+        if (status.state == DeviceState::NoPermission)
+            return StatusText(status);
+    }
     const char* text = RowOf(error).device;
     return text != nullptr ? text : std::strerror(error);
 }

@@ -144,29 +144,13 @@ int OpenTty(const std::string& path) {
     return fd;
 }
 
-// Why the device could not be opened, with who holds it or the group that would give access
-// where the machine shows it.
-std::string WhyNot(const std::string& path, int error) {
-    if (error == EBUSY) {
-        const std::string holder = DeviceHolder(DeviceBehind(path));
-        if (!holder.empty())
-            return "in use by " + holder;
-    }
-    if (error == EACCES || error == EPERM) {
-        const DeviceStatus status = CheckDevice(path);
-        if (status.state == DeviceState::NoPermission)
-            return StatusText(status);
-    }
-    return DeviceFailureText(error);
-}
-
 } // namespace
 
 std::unique_ptr<Line> OpenTtyLine(const std::string& path, std::string& why) {
     const int fd = OpenTty(path);
     if (fd < 0) {
         const int error = errno;
-        why = WhyNot(path, error);
+        why = DeviceFailureText(path, error);
         errno = error;
         return nullptr;
     }

@@ -14,10 +14,10 @@ DWORD ErrorFromErrno(int error);
 // Whether errno, after a transfer on an open line, means the line itself has gone away.
 bool IsLineGoneErrno(int error);
 
-// Why a terminal device could not be opened ("not present", "in use by another program", ...),
-// or a serial server could not be reached ("no such host", ...); the system's text where the
-// table has no words of its own.
-std::string DeviceFailureText(int error);
+// Why the terminal device at path could not be opened ("not present", "in use by PROGRAM (PID
+// n)", "no permission: join group G", ...), or a serial server could not be reached ("no such
+// host", ...); the system's text where the table has no words of its own.
+std::string DeviceFailureText(const std::string& path, int error);
 std::string ServerFailureText(int error);
 
 } // namespace commapi
