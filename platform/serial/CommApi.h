@@ -1,7 +1,7 @@
 // The part of the Windows communications API that the serial port component speaks, written by us
 // on termios, ioctl and poll, so the component keeps the shape it has on Windows.
 //
-// Devices. "COM1", "COM2", ... open what PortDevices.h finds for that number: the environment
+// Devices. "COM1", "COM2", ... open what PortNumbers.h finds for that number: the environment
 // variable of that name when it is set (/dev/ttyUSB0, a /dev/serial/by-id link, a
 // pseudo-terminal), else a line of the ports files, else the automatic number of a built-in port
 // or an adapter. A value "tcp:HOST:PORT" opens a TCP connection instead, for a mount behind a
@@ -37,6 +37,8 @@
 // Queue counts. ClearCommError counts at most the input queue size given to SetupComm: like a
 // driver's queue, the rest waits until the first part has been read.
 #pragma once
+
+#include "platform/core/Deadline.h"
 
 #include <cstdint>
 #include <string>
@@ -212,7 +214,7 @@ struct OVERLAPPED {
     void* pendingBuffer;
     DWORD pendingCount;
     bool pendingWrite;
-    std::int64_t pendingDeadline; // steady clock, ms; -1 for none
+    Deadline pendingDeadline = Deadline::Never();
     std::uint64_t pendingAbortCount;
 };
 

@@ -7,6 +7,9 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -20,6 +23,32 @@ namespace {
 HANDLE OpenCom(const char* name) {
     return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+}
+
+// Waits until `count` bytes are waiting on the port; false when they did not come within 5 s.
+bool InQueueReaches(HANDLE port, DWORD count) {
+    for (int i = 0; i < 500; ++i) {
+        COMSTAT st{};
+        DWORD errors = 0;
+        if (ClearCommError(port, &errors, &st) && st.cbInQue == count)
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+// Bytes that wait are dropped by a purge of the input; what comes after is read as usual.
+void PurgeDropsWhatWaits(HANDLE port, const std::function<void(const char*)>& send) {
+    send("stale");
+    ASSERT_TRUE(InQueueReaches(port, 5));
+    ASSERT_TRUE(PurgeComm(port, PURGE_RXCLEAR));
+    EXPECT_TRUE(InQueueReaches(port, 0));
+    send("new");
+    ASSERT_TRUE(InQueueReaches(port, 3));
+    char got[4] = {};
+    DWORD done = 0;
+    EXPECT_TRUE(ReadFile(port, got, 3, &done, nullptr));
+    EXPECT_STREQ(got, "new");
 }
 
 struct Line : ::testing::Test {
@@ -60,9 +89,57 @@ TEST(OpenDevice, NamesThatDoNotLeadToALineFail) {
     }
 }
 
+// Why an open failed, as the error box and standard error show it, and the code the caller sees.
+TEST(OpenDevice, AFailureSaysWhichLineAndWhy) {
+    // A port bound but not listening refuses connections.
+    const int unheard = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(unheard, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t length = sizeof a;
+    getsockname(unheard, reinterpret_cast<sockaddr*>(&a), &length);
+    struct Row {
+        std::string device;
+        std::string why;
+        DWORD error;
+    };
+    const Row rows[] = {
+        {"/nonexistent/tty", "not present", ERROR_FILE_NOT_FOUND},
+        {"/dev/null", "not a serial line", ERROR_INVALID_PARAMETER},
+        {"tcp:mount", "not tcp:HOST:PORT", ERROR_INVALID_PARAMETER},
+        {"tcp:127.0.0.1:" + std::to_string(ntohs(a.sin_port)), "Connection refused",
+         ERROR_FILE_NOT_FOUND},
+    };
+    std::FILE* caught = std::tmpfile();
+    const int saved = dup(2);
+    dup2(fileno(caught), 2);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.device);
+        setenv("COM5", row.device.c_str(), 1);
+        EXPECT_EQ(OpenCom("COM5"), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), row.error);
+        EXPECT_EQ(OpenFailureDetail(), "COM5: " + row.device + "\n" + row.why);
+    }
+    dup2(saved, 2);
+    close(saved);
+    close(unheard);
+    unsetenv("COM5");
+
+    std::string said(4096, '\0');
+    said.resize(pread(fileno(caught), said.data(), said.size(), 0));
+    std::fclose(caught);
+    std::string expected;
+    for (const Row& row : rows)
+        expected += std::string(program_invocation_short_name) + ": COM5: " + row.device + ": " +
+                    row.why + "\n";
+    EXPECT_EQ(said, expected);
+}
+
 TEST_F(Line, SecondOpenFailsHereAndInAnotherProcess) {
     EXPECT_EQ(OpenCom("COM7"), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(OpenFailureDetail(), "COM7: " + pty.Path() + "\nin use by another program");
     pid_t child = fork();
     if (child == 0)
         _exit(OpenCom("COM7") == INVALID_HANDLE_VALUE ? 0 : 1);
@@ -146,20 +223,115 @@ TEST_F(Line, HangUpEndsTheWaitAndFailsTransfers) {
     EXPECT_NE(GetLastError(), ERROR_IO_PENDING);
 }
 
+// A transfer the line cannot finish at once: the total time-out completes it with what came, and
+// without one it waits for the rest or for a purge that aborts it.
+TEST_F(Line, PendingReadEndsByTimeOutByTheRestOrByAbort) {
+    OVERLAPPED ov{};
+    char buffer[8] = {};
+    DWORD done = 0;
+    COMMTIMEOUTS total{0, 0, 300, 0, 0};
+    ASSERT_TRUE(SetCommTimeouts(port, &total));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_FALSE(ReadFile(port, buffer, sizeof buffer, &done, &ov));
+    ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
+    pty.Send("abc");
+    EXPECT_TRUE(GetOverlappedResult(port, &ov, &done, TRUE));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+    EXPECT_EQ(std::string(buffer, done), "abc");
+
+    COMMTIMEOUTS none{};
+    ASSERT_TRUE(SetCommTimeouts(port, &none));
+    ov = OVERLAPPED{};
+    ASSERT_FALSE(ReadFile(port, buffer, 4, &done, &ov));
+    EXPECT_FALSE(GetOverlappedResult(port, &ov, &done, FALSE));
+    EXPECT_EQ(GetLastError(), ERROR_IO_INCOMPLETE);
+    pty.Send("defg");
+    EXPECT_TRUE(GetOverlappedResult(port, &ov, &done, TRUE));
+    EXPECT_EQ(std::string(buffer, done), "defg");
+
+    ov = OVERLAPPED{};
+    ASSERT_FALSE(ReadFile(port, buffer, 4, &done, &ov));
+    std::thread purger([&] {
+        std::this_thread::sleep_for(50ms);
+        PurgeComm(port, PURGE_RXABORT);
+    });
+    EXPECT_FALSE(GetOverlappedResult(port, &ov, &done, TRUE));
+    purger.join();
+    EXPECT_EQ(GetLastError(), ERROR_OPERATION_ABORTED);
+}
+
+TEST_F(Line, PurgeDropsWhatWaits) {
+    PurgeDropsWhatWaits(port, [&](const char* bytes) { pty.Send(bytes); });
+}
+
 TEST_F(Line, PseudoTerminalHasNoModemLines) {
     DWORD status = 0;
     EXPECT_FALSE(EscapeCommFunction(port, SETDTR));
     EXPECT_FALSE(GetCommModemStatus(port, &status));
 }
 
-TEST_F(Line, StaleHandlesAreRefused) {
+// Every configuration call refuses a record it was not given, and a handle that is no port.
+TEST_F(Line, CallsRefuseAMissingRecordAndAStaleHandle) {
+    const std::function<BOOL(HANDLE, bool)> calls[] = {
+        [](HANDLE h, bool given) {
+            COMMTIMEOUTS t{};
+            return GetCommTimeouts(h, given ? &t : nullptr);
+        },
+        [](HANDLE h, bool given) {
+            COMMTIMEOUTS t{MAXDWORD, 0, 1000, 0, 1000};
+            return SetCommTimeouts(h, given ? &t : nullptr);
+        },
+        [](HANDLE h, bool given) {
+            DCB d{};
+            return GetCommState(h, given ? &d : nullptr);
+        },
+        [](HANDLE h, bool given) {
+            DCB d{};
+            d.DCBlength = sizeof d;
+            d.BaudRate = 9600;
+            d.Flags = DCB_fBinary;
+            d.ByteSize = 8;
+            return SetCommState(h, given ? &d : nullptr);
+        },
+        [](HANDLE h, bool given) {
+            DWORD m = 0;
+            return GetCommMask(h, given ? &m : nullptr);
+        },
+    };
+    for (std::size_t i = 0; i < std::size(calls); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(calls[i](port, true));
+        EXPECT_FALSE(calls[i](port, false));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+    EXPECT_FALSE(GetCommModemStatus(port, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
     HANDLE old = port;
     CloseHandle(port);
     port = INVALID_HANDLE_VALUE;
-    DWORD mask = 0;
-    EXPECT_FALSE(GetCommMask(old, &mask));
-    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
-    EXPECT_FALSE(CloseHandle(old));
+    for (std::size_t i = 0; i < std::size(calls); ++i) {
+        SCOPED_TRACE(i);
+        SetLastError(0);
+        EXPECT_FALSE(calls[i](old, true));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    }
+    DWORD value = 0;
+    const std::function<BOOL()> others[] = {
+        [&] { return SetupComm(old, 4096, 4096); },
+        [&] { return PurgeComm(old, PURGE_RXCLEAR); },
+        [&] { return SetCommMask(old, EV_RXCHAR); },
+        [&] { return ClearCommError(old, nullptr, nullptr); },
+        [&] { return EscapeCommFunction(old, SETDTR); },
+        [&] { return GetCommModemStatus(old, &value); },
+        [&] { return CloseHandle(old); },
+    };
+    for (std::size_t i = 0; i < std::size(others); ++i) {
+        SCOPED_TRACE(i);
+        SetLastError(0);
+        EXPECT_FALSE(others[i]());
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    }
 }
 
 namespace {
@@ -200,8 +372,22 @@ TEST(TcpLine, CarriesBytesAndTreatsPeerCloseAsUnplug) {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     ASSERT_TRUE(GetCommState(port, &dcb));
+    EXPECT_EQ(dcb.BaudRate, 0u); // the server's speed applies
     dcb.BaudRate = 4800;
     EXPECT_TRUE(SetCommState(port, &dcb)); // accepted, and meaningless on TCP
+    // A record a terminal could not take is refused here too.
+    DCB fourBits = dcb;
+    fourBits.ByteSize = 4;
+    EXPECT_FALSE(SetCommState(port, &fourBits));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    // No modem lines and no break.
+    DWORD modem = 0;
+    EXPECT_FALSE(GetCommModemStatus(port, &modem));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    for (DWORD function : {SETDTR, CLRRTS, SETBREAK}) {
+        EXPECT_FALSE(EscapeCommFunction(port, function));
+        EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    }
 
     DWORD done = 0;
     OVERLAPPED ov{};
@@ -218,6 +404,8 @@ TEST(TcpLine, CarriesBytesAndTreatsPeerCloseAsUnplug) {
     char reply[16] = {};
     ASSERT_TRUE(ReadFile(port, reply, 9, &done, nullptr));
     EXPECT_STREQ(reply, "12:00:00#");
+    PurgeDropsWhatWaits(
+        port, [&](const char* bytes) { send(server.peer, bytes, std::strlen(bytes), 0); });
 
     close(server.peer);
     server.peer = -1;

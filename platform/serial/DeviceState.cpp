@@ -200,26 +200,3 @@ std::string StatusText(const DeviceStatus& status) {
     }
     return "";
 }
-
-std::string OpenFailureText(const std::string& path, int error) {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENXIO:
-    case ENODEV:
-        return "not present";
-    case EBUSY: {
-        const std::string holder = DeviceHolder(DeviceBehind(path));
-        return "in use by " + (holder.empty() ? std::string("another program") : holder);
-    }
-    case EACCES:
-    case EPERM: {
-        const DeviceStatus status = CheckDevice(path);
-        return status.state == DeviceState::NoPermission ? StatusText(status) : "no permission";
-    }
-    case ENOTTY:
-        return "not a serial line";
-    default:
-        return std::strerror(error);
-    }
-}

@@ -44,6 +44,3 @@ DeviceStatus CheckDevice(const std::string& path);
 // in group G, log out and in again" (or "no permission"), "in use by PROGRAM (PID n)" (or "in
 // use").
 std::string StatusText(const DeviceStatus& status);
-
-// Why opening `path` failed with `error` (an errno value), in the words StatusText uses.
-std::string OpenFailureText(const std::string& path, int error);

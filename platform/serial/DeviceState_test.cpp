@@ -112,32 +112,8 @@ TEST(DeviceState, HoldersAreProgramsWithTheDeviceOpenOrALiveLockFile) {
     StopSleeper(other);
 }
 
-TEST(DeviceState, AFailedOpenIsToldInTheWordsOfTheStatus) {
-    FakeDevices machine;
+TEST(DeviceState, StatusTextOfAFreeOrMissingDevice) {
     PtyPair line;
-    const pid_t holding = Sleeper(line.Path());
-    struct Row {
-        int error;
-        std::string path;
-        std::string text;
-    };
-    const Row rows[] = {
-        {ENOENT, "/nonexistent/ttyUSB0", "not present"},
-        {ENOTDIR, "/nonexistent/ttyUSB0", "not present"},
-        {ENXIO, line.Path(), "not present"},
-        {ENODEV, line.Path(), "not present"},
-        {EBUSY, line.Path(), "in use by " + Named(holding)},
-        {EBUSY, machine.Path("/dev/ttyUSB7"), "in use by another program"},
-        {ENOTTY, machine.Path("/notes.txt"), "not a serial line"}, // a plain file
-        {EACCES, line.Path(), "no permission"}, // the user may open it now: no group to name
-        {EIO, line.Path(), std::strerror(EIO)},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::strerror(row.error));
-        EXPECT_EQ(OpenFailureText(row.path, row.error), row.text);
-    }
-    StopSleeper(holding);
-
     EXPECT_EQ(StatusText(CheckDevice("/nonexistent/ttyUSB0")), "not present");
     EXPECT_EQ(StatusText(CheckDevice(line.Path())), "");
     EXPECT_EQ(StatusText(CheckDevice("tcp:127.0.0.1:4001")), "");

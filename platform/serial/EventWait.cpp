@@ -3,8 +3,6 @@
 
 #include <cerrno>
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace commapi {
@@ -19,31 +17,25 @@ constexpr int kStaleInputPeriodMs = 50;
 constexpr DWORD kSampledEvents =
     EV_TXEMPTY | EV_CTS | EV_DSR | EV_RLSD | EV_RING | EV_BREAK | EV_ERR;
 
-DWORD ModemBits(const Port& port, bool& known) {
-    int bits = 0;
-    known = !port.socket && ioctl(port.fd, TIOCMGET, &bits) == 0;
-    return known ? static_cast<DWORD>(bits) : 0;
-}
-
 // Events other than received characters that happened since the previous sample.
 DWORD SampleEvents(Port& port, DWORD mask) {
     DWORD events = 0;
     if ((mask & EV_TXEMPTY) != 0 && port.wroteSinceEmpty.load()) {
         int out = 0;
-        if (ioctl(port.fd, TIOCOUTQ, &out) == 0 && out == 0 && port.wroteSinceEmpty.exchange(false))
+        if (port.line->OutputWaiting(out) && out == 0 && port.wroteSinceEmpty.exchange(false))
             events |= EV_TXEMPTY;
     }
     std::lock_guard lock(port.mutex);
     if ((mask & (EV_CTS | EV_DSR | EV_RLSD | EV_RING)) != 0) {
-        bool known = false;
-        DWORD bits = ModemBits(port, known);
+        int bits = 0;
+        const bool known = port.line->ModemLines(bits); // a line without modem lines has none
         if (known && port.waitModemKnown)
-            events |= ModemEventsOf(static_cast<int>(port.waitModem), static_cast<int>(bits));
-        port.waitModem = bits;
+            events |= ModemEventsOf(static_cast<int>(port.waitModem), bits);
+        port.waitModem = static_cast<DWORD>(bits);
         port.waitModemKnown = known;
     }
     if ((mask & (EV_BREAK | EV_ERR)) != 0) {
-        Port::Counts now = ReadCounts(port);
+        const LineCounts now = port.line->Counts();
         const DWORD errors = ChangedLineErrors(port.waitCounts, now);
         if ((errors & CE_BREAK) != 0)
             events |= EV_BREAK;
@@ -59,17 +51,14 @@ enum class Input { None, Fresh, Stale, Gone };
 // revents is what the last poll() said of the line (0 before the first poll).
 Input CheckInput(Port& port, short revents) {
     int waiting = 0;
-    if (ioctl(port.fd, FIONREAD, &waiting) != 0)
+    if (!port.line->InputWaiting(waiting))
         return Input::Gone; // a hung-up terminal refuses every ioctl
     if (waiting == 0) {
         if (revents & POLLHUP)
             return Input::Gone;
-        if (port.socket && (revents & (POLLIN | POLLRDHUP))) {
-            // Readable with nothing to read is end of file: the peer has closed.
-            char c;
-            if (recv(port.fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
-                return Input::Gone;
-        }
+        // Readable with nothing to read: the far end may have closed.
+        if ((revents & (POLLIN | POLLRDHUP)) && port.line->FarEndClosed())
+            return Input::Gone;
         return Input::None;
     }
     std::lock_guard lock(port.mutex);
@@ -93,12 +82,12 @@ void DrainWake(const Port& port) {
 using namespace commapi;
 
 BOOL WaitCommEvent(HANDLE handle, DWORD* events, OVERLAPPED* overlapped) {
-    auto port = FindPort(handle);
     if (events != nullptr)
         *events = 0;
+    PortCall port(handle, events, PortCall::Unlocked);
     if (!port)
         return FALSE;
-    if (events == nullptr || overlapped != nullptr)
+    if (overlapped != nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
 
     const std::uint64_t changes = port->maskChanges.load();
@@ -127,11 +116,11 @@ BOOL WaitCommEvent(HANDLE handle, DWORD* events, OVERLAPPED* overlapped) {
             timeout = kSamplePeriodMs;
         if (input == Input::Stale && timeout < 0)
             timeout = kStaleInputPeriodMs;
-        // POLLHUP and POLLERR come whatever is asked for, so a dead line always ends the wait.
+        // POLLHUP and POLLERR come whatever is asked for, so a dead line always ends the wait; a
+        // connection whose far end has closed its side says so by POLLRDHUP, a terminal never.
         short lineEvents = (input == Input::Stale || (mask & EV_RXCHAR) == 0) ? 0 : POLLIN;
-        if (port->socket)
-            lineEvents |= POLLRDHUP;
-        pollfd fds[2] = {{port->wakeFd, POLLIN, 0}, {port->fd, lineEvents, 0}};
+        lineEvents |= POLLRDHUP;
+        pollfd fds[2] = {{port->wakeFd, POLLIN, 0}, {port->line->Descriptor(), lineEvents, 0}};
         if (poll(fds, 2, timeout) < 0 && errno != EINTR)
             return FailWithErrno();
         if (fds[0].revents != 0)

@@ -1,41 +1,25 @@
 // Configuration calls: queues, purge, time-outs, line settings, event mask, errors, modem lines.
-#include "platform/serial/internal/LineSettings.h"
 #include "platform/serial/internal/Objects.h"
 
+#include "platform/serial/internal/Errors.h"
+
 #include <cerrno>
-#include <linux/serial.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace commapi {
-
-Port::Counts ReadCounts(const Port& port) {
-    Port::Counts c;
-    serial_icounter_struct ic{};
-    if (port.socket || ioctl(port.fd, TIOCGICOUNT, &ic) != 0)
-        return c; // pseudo-terminals and sockets keep no line-error counters
-    c.known = true;
-    c.frame = ic.frame;
-    c.overrun = ic.overrun;
-    c.parity = ic.parity;
-    c.brk = ic.brk;
-    c.bufOverrun = ic.buf_overrun;
-    return c;
-}
 
 namespace {
 
 // Each line-error counter and the ClearCommError flag it raises.
 struct CounterFlag {
-    int Port::Counts::*count;
+    int LineCounts::*count;
     DWORD flag;
 };
 constexpr CounterFlag kCounterFlags[] = {
-    {&Port::Counts::bufOverrun, CE_RXOVER}, {&Port::Counts::overrun, CE_OVERRUN},
-    {&Port::Counts::parity, CE_RXPARITY},   {&Port::Counts::frame, CE_FRAME},
-    {&Port::Counts::brk, CE_BREAK},
+    {&LineCounts::bufOverrun, CE_RXOVER}, {&LineCounts::overrun, CE_OVERRUN},
+    {&LineCounts::parity, CE_RXPARITY},   {&LineCounts::frame, CE_FRAME},
+    {&LineCounts::brk, CE_BREAK},
 };
 
 // Each modem input line, its status bit and its event bit.
@@ -54,7 +38,7 @@ constexpr ModemLine kModemLines[] = {
 
 } // namespace
 
-DWORD ChangedLineErrors(const Port::Counts& then, const Port::Counts& now) {
+DWORD ChangedLineErrors(const LineCounts& then, const LineCounts& now) {
     DWORD flags = 0;
     if (!then.known || !now.known)
         return flags;
@@ -83,160 +67,81 @@ DWORD ModemEventsOf(int before, int now) {
     return events;
 }
 
-namespace {
-
-bool SetModemLine(const Port& port, int bit, bool on) {
-    if (port.socket)
-        return false;
-    return ioctl(port.fd, on ? TIOCMBIS : TIOCMBIC, &bit) == 0;
-}
-
-// Drops what a socket has received; sockets have no tcflush.
-void DrainSocket(const Port& port) {
-    char scratch[512];
-    while (recv(port.fd, scratch, sizeof scratch, MSG_DONTWAIT) > 0) {
-    }
-}
-
-// The line's own speed, also one termios has no constant for.
-DWORD SpeedOf(const Port& port, const termios& t) {
-    const DWORD speed = LineSpeed(port.fd);
-    return speed != 0 ? speed : SpeedValue(cfgetospeed(&t));
-}
-
-bool SetRs485(const Port& port, bool toggle) {
-    serial_rs485 rs{};
-    if (ioctl(port.fd, TIOCGRS485, &rs) != 0)
-        return !toggle; // driver without RS-485: fine unless toggle was asked for
-    if (((rs.flags & SER_RS485_ENABLED) != 0) == toggle)
-        return true;
-    rs.flags =
-        toggle ? (rs.flags | SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND) & ~SER_RS485_RTS_AFTER_SEND
-               : rs.flags & ~SER_RS485_ENABLED;
-    return ioctl(port.fd, TIOCSRS485, &rs) == 0;
-}
-
-} // namespace
 } // namespace commapi
 
 using namespace commapi;
 
 BOOL SetupComm(HANDLE handle, DWORD inQueue, DWORD outQueue) {
-    auto port = FindPort(handle);
+    PortCall port(handle, PortCall::Locked);
     if (!port)
         return FALSE;
-    std::lock_guard lock(port->mutex);
     port->inQueue = inQueue;
     port->outQueue = outQueue;
     return TRUE;
 }
 
 BOOL PurgeComm(HANDLE handle, DWORD flags) {
-    auto port = FindPort(handle);
+    PortCall port(handle, PortCall::Unlocked);
     if (!port)
         return FALSE;
     if ((flags & (PURGE_TXABORT | PURGE_RXABORT)) != 0)
         port->aborts.fetch_add(1);
-    if ((flags & PURGE_RXCLEAR) != 0) {
+    if ((flags & PURGE_RXCLEAR) != 0)
         port->reads.fetch_add(1);
-        if (port->socket)
-            DrainSocket(*port);
-        else
-            tcflush(port->fd, TCIFLUSH);
-    }
-    if ((flags & PURGE_TXCLEAR) != 0 && !port->socket)
-        tcflush(port->fd, TCOFLUSH);
+    port->line->Purge((flags & PURGE_RXCLEAR) != 0, (flags & PURGE_TXCLEAR) != 0);
     return TRUE;
 }
 
 BOOL SetCommTimeouts(HANDLE handle, COMMTIMEOUTS* timeouts) {
-    auto port = FindPort(handle);
+    PortCall port(handle, timeouts, PortCall::Locked);
     if (!port)
         return FALSE;
-    if (timeouts == nullptr)
-        return Fail(ERROR_INVALID_PARAMETER);
-    std::lock_guard lock(port->mutex);
     port->timeouts = *timeouts;
     return TRUE;
 }
 
 BOOL GetCommTimeouts(HANDLE handle, COMMTIMEOUTS* timeouts) {
-    auto port = FindPort(handle);
+    PortCall port(handle, timeouts, PortCall::Locked);
     if (!port)
         return FALSE;
-    if (timeouts == nullptr)
-        return Fail(ERROR_INVALID_PARAMETER);
-    std::lock_guard lock(port->mutex);
     *timeouts = port->timeouts;
     return TRUE;
 }
 
 BOOL GetCommState(HANDLE handle, DCB* dcb) {
-    auto port = FindPort(handle);
+    PortCall port(handle, dcb, PortCall::Locked);
     if (!port)
         return FALSE;
-    if (dcb == nullptr)
-        return Fail(ERROR_INVALID_PARAMETER);
-    std::lock_guard lock(port->mutex);
-    DWORD length = dcb->DCBlength;
     DCB current = port->settings;
-    termios t{};
-    if (!port->socket) {
-        if (tcgetattr(port->fd, &t) != 0)
-            return FailWithErrno();
-        ReadDcb(t, current);
-        current.BaudRate = SpeedOf(*port, t);
-    } else {
-        current.BaudRate = 0; // a TCP line has no speed of its own: the server's applies
-    }
+    if (!port->line->ReadSettings(current))
+        return FailWithErrno();
+    current.DCBlength = dcb->DCBlength;
     *dcb = current;
-    dcb->DCBlength = length;
     return TRUE;
 }
 
+// A record the line cannot take is refused whole (ERROR_INVALID_PARAMETER), the line unchanged.
 BOOL SetCommState(HANDLE handle, DCB* dcb) {
-    auto port = FindPort(handle);
+    PortCall port(handle, dcb, PortCall::Locked);
     if (!port)
         return FALSE;
-    if (dcb == nullptr)
-        return Fail(ERROR_INVALID_PARAMETER);
-    std::lock_guard lock(port->mutex);
-    termios t{};
-    if (!port->socket && tcgetattr(port->fd, &t) != 0)
+    if (!port->line->ApplySettings(*dcb))
         return FailWithErrno();
-    // A TCP line has no framing of its own, but a record termios could not express is still
-    // refused, so a setting behaves the same whichever way the line runs.
-    if (!ApplyDcb(*dcb, t, port->socket ? 0 : SpeedOf(*port, t)))
-        return Fail(ERROR_INVALID_PARAMETER);
-    if (!port->socket) {
-        bool toggle = DcbRtsControl(*dcb) == RTS_CONTROL_TOGGLE;
-        if (!SetRs485(*port, toggle))
-            return Fail(ERROR_INVALID_PARAMETER);
-        if (tcsetattr(port->fd, TCSANOW, &t) != 0)
-            return FailWithErrno();
-        // Lines held on or off by the record; a device without modem lines just has none.
-        if (DcbDtrControl(*dcb) != DTR_CONTROL_HANDSHAKE)
-            SetModemLine(*port, TIOCM_DTR, DcbDtrControl(*dcb) == DTR_CONTROL_ENABLE);
-        if (DcbRtsControl(*dcb) == RTS_CONTROL_ENABLE || DcbRtsControl(*dcb) == RTS_CONTROL_DISABLE)
-            SetModemLine(*port, TIOCM_RTS, DcbRtsControl(*dcb) == RTS_CONTROL_ENABLE);
-    }
     port->settings = *dcb;
     port->settings.DCBlength = sizeof(DCB);
     return TRUE;
 }
 
 BOOL GetCommMask(HANDLE handle, DWORD* mask) {
-    auto port = FindPort(handle);
+    PortCall port(handle, mask, PortCall::Unlocked);
     if (!port)
         return FALSE;
-    if (mask == nullptr)
-        return Fail(ERROR_INVALID_PARAMETER);
     *mask = port->mask.load();
     return TRUE;
 }
 
 BOOL SetCommMask(HANDLE handle, DWORD mask) {
-    auto port = FindPort(handle);
+    PortCall port(handle, PortCall::Unlocked);
     if (!port)
         return FALSE;
     // The mask first, then the change count: a waiter reads them in the other order, so it either
@@ -250,7 +155,7 @@ BOOL SetCommMask(HANDLE handle, DWORD mask) {
 }
 
 BOOL ClearCommError(HANDLE handle, DWORD* errors, COMSTAT* status) {
-    auto port = FindPort(handle);
+    PortCall port(handle, PortCall::Unlocked);
     if (!port)
         return FALSE;
     DWORD flags = 0;
@@ -258,7 +163,7 @@ BOOL ClearCommError(HANDLE handle, DWORD* errors, COMSTAT* status) {
     {
         std::lock_guard lock(port->mutex);
         inQueue = port->inQueue;
-        Port::Counts now = ReadCounts(*port);
+        const LineCounts now = port->line->Counts();
         flags = ChangedLineErrors(port->clearedCounts, now);
         port->clearedCounts = now;
     }
@@ -268,7 +173,7 @@ BOOL ClearCommError(HANDLE handle, DWORD* errors, COMSTAT* status) {
         int in = 0;
         int out = 0;
         *status = COMSTAT{};
-        if (ioctl(port->fd, FIONREAD, &in) != 0 || ioctl(port->fd, TIOCOUTQ, &out) != 0)
+        if (!port->line->InputWaiting(in) || !port->line->OutputWaiting(out))
             return FailWithErrno();
         // A driver's input queue never holds more than its size, and callers rely on that (the
         // receive notification carries 16 bits). A socket or a tty buffer can hold far more; the
@@ -282,47 +187,36 @@ BOOL ClearCommError(HANDLE handle, DWORD* errors, COMSTAT* status) {
 }
 
 BOOL EscapeCommFunction(HANDLE handle, DWORD function) {
-    auto port = FindPort(handle);
+    PortCall port(handle, PortCall::Unlocked);
     if (!port)
         return FALSE;
-    if (port->socket)
-        return Fail(ERROR_NOT_SUPPORTED);
-    int rc;
+    Line& line = *port->line;
+    bool done;
     switch (function) {
     case SETDTR:
-        rc = SetModemLine(*port, TIOCM_DTR, true) ? 0 : -1;
-        break;
     case CLRDTR:
-        rc = SetModemLine(*port, TIOCM_DTR, false) ? 0 : -1;
+        done = line.SetModemLine(TIOCM_DTR, function == SETDTR);
         break;
     case SETRTS:
-        rc = SetModemLine(*port, TIOCM_RTS, true) ? 0 : -1;
-        break;
     case CLRRTS:
-        rc = SetModemLine(*port, TIOCM_RTS, false) ? 0 : -1;
+        done = line.SetModemLine(TIOCM_RTS, function == SETRTS);
         break;
     case SETBREAK:
-        rc = ioctl(port->fd, TIOCSBRK);
-        break;
     case CLRBREAK:
-        rc = ioctl(port->fd, TIOCCBRK);
+        done = line.SetBreak(function == SETBREAK);
         break;
     default:
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    return rc == 0 ? TRUE : FailWithErrno();
+    return done ? TRUE : FailWithErrno();
 }
 
 BOOL GetCommModemStatus(HANDLE handle, DWORD* status) {
-    auto port = FindPort(handle);
+    PortCall port(handle, status, PortCall::Unlocked);
     if (!port)
         return FALSE;
-    if (status == nullptr)
-        return Fail(ERROR_INVALID_PARAMETER);
-    if (port->socket)
-        return Fail(ERROR_NOT_SUPPORTED);
     int bits = 0;
-    if (ioctl(port->fd, TIOCMGET, &bits) != 0)
+    if (!port->line->ModemLines(bits))
         return FailWithErrno();
     *status = ModemStatusOf(bits);
     return TRUE;

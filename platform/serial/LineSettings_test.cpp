@@ -132,26 +132,26 @@ TEST(LineSettings, TheSpeedTheLineRunsAtIsKeptEvenWithoutAConstant) {
 // GetCommModemStatus report them. Only a real adapter moves them, so the translations are checked
 // here on their own, against the documented bit values.
 TEST(LineState, CounterMovesAndModemLinesBecomeTheirFlags) {
-    const Port::Counts then{true, 5, 5, 5, 5, 5};
+    const LineCounts then{true, 5, 5, 5, 5, 5};
     const struct {
-        int Port::Counts::*count;
+        int LineCounts::*count;
         DWORD flag;
     } counters[] = {
-        {&Port::Counts::bufOverrun, 0x0001}, {&Port::Counts::overrun, 0x0002},
-        {&Port::Counts::parity, 0x0004},     {&Port::Counts::frame, 0x0008},
-        {&Port::Counts::brk, 0x0010},
+        {&LineCounts::bufOverrun, 0x0001}, {&LineCounts::overrun, 0x0002},
+        {&LineCounts::parity, 0x0004},     {&LineCounts::frame, 0x0008},
+        {&LineCounts::brk, 0x0010},
     };
-    Port::Counts all = then;
+    LineCounts all = then;
     for (const auto& row : counters) {
-        Port::Counts now = then;
+        LineCounts now = then;
         now.*row.count += 1;
         EXPECT_EQ(ChangedLineErrors(then, now), row.flag);
         all.*row.count += 3;
     }
     EXPECT_EQ(ChangedLineErrors(then, all), 0x001Fu);
     EXPECT_EQ(ChangedLineErrors(then, then), 0u);
-    EXPECT_EQ(ChangedLineErrors(Port::Counts{}, all), 0u); // a driver without counters
-    EXPECT_EQ(ChangedLineErrors(all, Port::Counts{}), 0u);
+    EXPECT_EQ(ChangedLineErrors(LineCounts{}, all), 0u); // a driver without counters
+    EXPECT_EQ(ChangedLineErrors(all, LineCounts{}), 0u);
 
     const struct {
         int line;

@@ -1,10 +1,8 @@
 #include "platform/serial/internal/Objects.h"
 
+#include "platform/serial/internal/Errors.h"
+
 #include <cerrno>
-#include <chrono>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -27,11 +25,6 @@ Table& table() {
 } // namespace
 
 Port::~Port() {
-    if (fd >= 0) {
-        if (!socket)
-            ioctl(fd, TIOCNXCL);
-        close(fd); // also drops the flock
-    }
     if (wakeFd >= 0)
         close(wakeFd);
 }
@@ -66,6 +59,18 @@ std::shared_ptr<Event> FindEvent(HANDLE handle) {
     return event;
 }
 
+PortCall::PortCall(HANDLE handle, const void* record, Hold hold) : port_(FindPort(handle)) {
+    if (port_ && record == nullptr) {
+        port_.reset();
+        SetLastError(ERROR_INVALID_PARAMETER);
+    }
+    if (port_ && hold == Locked)
+        lock_ = std::unique_lock(port_->mutex);
+}
+
+// A call without a record has none to check: the handle stands in for it.
+PortCall::PortCall(HANDLE handle, Hold hold) : PortCall(handle, &handle, hold) {}
+
 bool Unregister(HANDLE handle) {
     std::shared_ptr<Object> object; // released outside the table's lock
     Table& t = table();
@@ -76,44 +81,6 @@ bool Unregister(HANDLE handle) {
     object = std::move(it->second);
     t.objects.erase(it);
     return true;
-}
-
-DWORD ErrorFromErrno(int error) {
-    switch (error) {
-    case 0:
-        return ERROR_SUCCESS;
-    case ENOENT:
-    case ENOTDIR:
-    case ENXIO:
-    case ECONNREFUSED:
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-        return ERROR_FILE_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return ERROR_ACCESS_DENIED;
-    case EBUSY:
-    case EWOULDBLOCK:
-        return ERROR_SHARING_VIOLATION;
-    case EBADF:
-        return ERROR_INVALID_HANDLE;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    case EINVAL:
-    case ENOTTY:
-        return ERROR_INVALID_PARAMETER;
-    case ETIMEDOUT:
-        return ERROR_SEM_TIMEOUT;
-    case EIO:
-    case ENODEV:
-    case EPIPE:
-    case ECONNRESET:
-    case ESHUTDOWN:
-        return ERROR_DEVICE_REMOVED;
-    default:
-        return ERROR_GEN_FAILURE;
-    }
 }
 
 BOOL FailWithErrno() {
@@ -128,32 +95,6 @@ BOOL Fail(DWORD error) {
 BOOL FailGone(Port& port) {
     port.gone.store(true);
     return Fail(ERROR_DEVICE_REMOVED);
-}
-
-bool IsLineGoneErrno(int error) {
-    switch (error) {
-    case EIO:    // a hung-up terminal, an adapter being removed
-    case ENXIO:  // the device behind the node is gone
-    case ENODEV: // likewise, from some USB serial drivers
-    case EPIPE:
-    case ECONNRESET:
-    case ESHUTDOWN:
-    case ENOTCONN:
-    // A TCP line whose server vanished: keep-alive or the user time-out gave up, or the network
-    // on the way is gone.
-    case ETIMEDOUT:
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-    case ECONNABORTED:
-        return true;
-    default:
-        return false;
-    }
-}
-
-std::int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace commapi

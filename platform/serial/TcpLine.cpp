@@ -1,6 +1,10 @@
 // A line behind a serial server: a TCP connection to HOST:PORT, made within a bounded time, that
-// notices within seconds when the server is no longer there.
-#include "platform/serial/internal/Objects.h"
+// notices within seconds when the server is no longer there. Raw bytes both ways; line settings
+// are checked as on a terminal and otherwise ignored; there are no modem lines.
+#include "platform/core/Deadline.h"
+#include "platform/serial/internal/Errors.h"
+#include "platform/serial/internal/Line.h"
+#include "platform/serial/internal/LineSettings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::chrono::milliseconds kConnectLimit{kTcpConnectLimitMs};
 // Each further address of the host gets its turn after this head start of the one before (an
 // address that does not answer, an IPv6 one without a route, must not use up the whole bound).
 constexpr auto kNextAddressAfter = std::chrono::milliseconds(250);
@@ -47,7 +52,7 @@ struct Lookup {
 // own (a resolver that never answers holds it for ten seconds and more), so a name is looked up
 // on a thread of its own; a caller that stops waiting leaves that thread to finish and free what
 // it found. A numeric address needs no lookup and no thread.
-addrinfo* Resolve(const std::string& host, const std::string& service, Clock::time_point deadline) {
+addrinfo* Resolve(const std::string& host, const std::string& service, Deadline deadline) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV | AI_NUMERICHOST;
@@ -77,7 +82,7 @@ addrinfo* Resolve(const std::string& host, const std::string& service, Clock::ti
         return nullptr;
     }
     std::unique_lock lock(lookup->mutex);
-    if (!lookup->finished.wait_until(lock, deadline, [&] { return lookup->done; })) {
+    if (!lookup->finished.wait_until(lock, deadline.When(), [&] { return lookup->done; })) {
         lookup->abandoned = true;
         errno = ETIMEDOUT;
         return nullptr;
@@ -94,7 +99,7 @@ addrinfo* Resolve(const std::string& host, const std::string& service, Clock::ti
 // start each, all attempts under way at once; the first to connect wins and the others are
 // dropped. The descriptor, or -1 with errno set from the last failure (ETIMEDOUT when the time
 // ran out first).
-int ConnectFirst(const addrinfo* found, Clock::time_point deadline) {
+int ConnectFirst(const addrinfo* found, Deadline deadline) {
     // The families take turns, the resolver's first choice first: an unreachable IPv6 address
     // ahead of a list of them must not hold back IPv4.
     std::vector<const addrinfo*> first, other;
@@ -138,14 +143,11 @@ int ConnectFirst(const addrinfo* found, Clock::time_point deadline) {
         }
         if (attempts.empty() && next == order.size())
             break;
-        auto until = deadline;
-        if (next < order.size() && nextStart < until)
-            until = nextStart;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
-        if (now >= deadline)
+        if (deadline.Passed())
             break;
-        const int ready = poll(attempts.data(), attempts.size(),
-                               static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        const Deadline until =
+            next < order.size() ? Deadline::At(nextStart).Within(deadline) : deadline;
+        const int ready = poll(attempts.data(), attempts.size(), until.PollMs(kConnectLimit));
         if (ready < 0 && errno != EINTR)
             break;
         for (auto it = attempts.begin(); ready > 0 && it != attempts.end();) {
@@ -193,8 +195,7 @@ void MakeLine(int fd) {
     setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &kUnacknowledgedMs, sizeof kUnacknowledgedMs);
 }
 
-} // namespace
-
+// Connects to "HOST:PORT"; the descriptor, or -1 with errno set.
 int ConnectTcp(const std::string& target) {
     // target is "HOST:PORT"; the last colon splits, and an IPv6 address is written "[::1]:7000".
     const auto colon = target.rfind(':');
@@ -208,7 +209,7 @@ int ConnectTcp(const std::string& target) {
         host = host.substr(1, host.size() - 2);
 
     // START waits for this on the window's thread, so the lookup and the connect share one bound.
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kTcpConnectLimitMs);
+    const Deadline deadline = Deadline::In(kConnectLimit);
     addrinfo* found = Resolve(host, service, deadline);
     if (found == nullptr)
         return -1;
@@ -221,6 +222,75 @@ int ConnectTcp(const std::string& target) {
     }
     MakeLine(fd);
     return fd;
+}
+
+class TcpLine : public Line {
+public:
+    TcpLine(int fd, std::string target) : Line(fd), target_(std::move(target)) {}
+
+    std::string Device() const override { return "tcp:" + target_; }
+
+    ssize_t Read(void* buffer, std::size_t count) override {
+        return recv(Descriptor(), buffer, count, MSG_DONTWAIT);
+    }
+    ssize_t Write(const void* buffer, std::size_t count) override {
+        return send(Descriptor(), buffer, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    // A server that has closed its side still lets send() succeed once, and the bytes vanish
+    // with the connection; its close (or a reset) is visible without reading.
+    bool FarEndClosed() override {
+        pollfd p{Descriptor(), POLLRDHUP, 0};
+        return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    }
+
+    // A socket has no tcflush: what was received is read and dropped; what was sent is the
+    // network's.
+    void Purge(bool input, bool) override {
+        char scratch[512];
+        while (input && recv(Descriptor(), scratch, sizeof scratch, MSG_DONTWAIT) > 0) {
+        }
+    }
+
+    // No speed of its own: the server's applies.
+    bool ReadSettings(DCB& dcb) override {
+        dcb.BaudRate = 0;
+        return true;
+    }
+    // No framing of its own, but a record a terminal could not take is still refused, so a
+    // setting behaves the same whichever way the line runs.
+    bool ApplySettings(const DCB& dcb) override {
+        termios t{};
+        if (ApplyDcb(dcb, t, 0))
+            return true;
+        errno = EINVAL;
+        return false;
+    }
+
+    bool ModemLines(int&) override { return NoModemLines(); }
+    bool SetModemLine(int, bool) override { return NoModemLines(); }
+    bool SetBreak(bool) override { return NoModemLines(); }
+    LineCounts Counts() override { return {}; }
+
+private:
+    static bool NoModemLines() {
+        errno = EOPNOTSUPP;
+        return false;
+    }
+
+    std::string target_;
+};
+
+} // namespace
+
+std::unique_ptr<Line> OpenTcpLine(const std::string& target, std::string& why) {
+    const int fd = ConnectTcp(target);
+    if (fd < 0) {
+        const int error = errno;
+        why = ServerFailureText(error);
+        errno = error;
+        return nullptr;
+    }
+    return std::make_unique<TcpLine>(fd, target);
 }
 
 } // namespace commapi

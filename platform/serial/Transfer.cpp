@@ -2,17 +2,17 @@
 // the start; the rest is moved by GetOverlappedResult within the port's time-outs.
 #include "platform/serial/internal/Objects.h"
 
-#include <algorithm>
+#include "platform/serial/internal/Errors.h"
+
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace commapi {
 namespace {
 
 // While a transfer is pending, PurgeComm's abort is noticed within this period.
-constexpr int kAbortCheckMs = 200;
+constexpr std::chrono::milliseconds kAbortCheck{200};
 
 // Moves bytes without blocking. False on failure, with the last error set; a failure that means
 // the line is gone marks the port so.
@@ -23,10 +23,9 @@ bool Progress(Port& port, OVERLAPPED& ov) {
         char* at = buffer + ov.InternalHigh;
         ssize_t n;
         if (ov.pendingWrite)
-            n = port.socket ? send(port.fd, at, left, MSG_NOSIGNAL | MSG_DONTWAIT)
-                            : write(port.fd, at, left);
+            n = port.line->Write(at, left);
         else
-            n = port.socket ? recv(port.fd, at, left, MSG_DONTWAIT) : read(port.fd, at, left);
+            n = port.line->Read(at, left);
         if (n > 0) {
             ov.InternalHigh += static_cast<ULONG_PTR>(n);
             if (!ov.pendingWrite)
@@ -50,13 +49,6 @@ bool Progress(Port& port, OVERLAPPED& ov) {
     return true;
 }
 
-// A TCP peer that has closed its side still lets send() succeed once; the bytes would vanish
-// with the connection. Its close (or a reset) is visible without reading, so check before writing.
-bool PeerClosed(const Port& port) {
-    pollfd p{port.fd, POLLRDHUP, 0};
-    return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-}
-
 bool Complete(const OVERLAPPED& ov) {
     return ov.InternalHigh >= ov.pendingCount;
 }
@@ -75,7 +67,7 @@ BOOL Start(HANDLE handle, void* buffer, DWORD count, DWORD* done, OVERLAPPED* ov
            bool write) {
     if (done != nullptr)
         *done = 0;
-    auto port = FindPort(handle);
+    PortCall port(handle, PortCall::Unlocked);
     if (!port)
         return FALSE;
     if (buffer == nullptr && count > 0)
@@ -92,19 +84,20 @@ BOOL Start(HANDLE handle, void* buffer, DWORD count, DWORD* done, OVERLAPPED* ov
     }
     DWORD multiplier = write ? t.WriteTotalTimeoutMultiplier : t.ReadTotalTimeoutMultiplier;
     DWORD constant = write ? t.WriteTotalTimeoutConstant : t.ReadTotalTimeoutConstant;
-    std::int64_t total = static_cast<std::int64_t>(multiplier) * count + constant;
+    const std::chrono::milliseconds total{static_cast<std::int64_t>(multiplier) * count + constant};
     // Interval MAXDWORD with no total time-out: a read returns at once with what is waiting.
-    bool immediate = !write && t.ReadIntervalTimeout == MAXDWORD && total == 0;
+    bool immediate = !write && t.ReadIntervalTimeout == MAXDWORD && total.count() == 0;
 
     ov.Internal = ERROR_IO_PENDING;
     ov.InternalHigh = 0;
     ov.pendingBuffer = buffer;
     ov.pendingCount = count;
     ov.pendingWrite = write;
-    ov.pendingDeadline = total > 0 ? NowMs() + total : -1;
+    ov.pendingDeadline = total.count() > 0 ? Deadline::In(total) : Deadline::Never();
     ov.pendingAbortCount = port->aborts.load();
 
-    if (port->gone.load() || (write && port->socket && PeerClosed(*port))) {
+    // A connection whose far end has closed would still take the first bytes, and lose them.
+    if (port->gone.load() || (write && port->line->FarEndClosed())) {
         FailGone(*port);
         return Finish(ov, ERROR_DEVICE_REMOVED, done);
     }
@@ -159,15 +152,11 @@ BOOL GetOverlappedResult(HANDLE handle, OVERLAPPED* overlapped, DWORD* done, BOO
         if (!wait)
             return Fail(ERROR_IO_INCOMPLETE);
 
-        int timeout = kAbortCheckMs;
-        if (ov.pendingDeadline >= 0) {
-            std::int64_t left = ov.pendingDeadline - NowMs();
-            if (left <= 0)
-                return Finish(ov, ERROR_SUCCESS, done); // time-out: done with what was moved
-            timeout = static_cast<int>(std::min<std::int64_t>(left, kAbortCheckMs));
-        }
-        pollfd p{port->fd, static_cast<short>(ov.pendingWrite ? POLLOUT : POLLIN), 0};
-        int ready = poll(&p, 1, timeout);
+        if (ov.pendingDeadline.Passed())
+            return Finish(ov, ERROR_SUCCESS, done); // time-out: done with what was moved
+        pollfd p{port->line->Descriptor(), static_cast<short>(ov.pendingWrite ? POLLOUT : POLLIN),
+                 0};
+        int ready = poll(&p, 1, ov.pendingDeadline.PollMs(kAbortCheck));
         if (ready < 0 && errno != EINTR)
             return Finish(ov, ErrorFromErrno(errno), done);
         if ((p.revents & (POLLERR | POLLNVAL)) ||

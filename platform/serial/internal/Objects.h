@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/serial/CommApi.h"
+#include "platform/serial/internal/Line.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -24,13 +25,12 @@ struct Event : Object {
     bool manualReset = true;
 };
 
-// One open line. The descriptor is non-blocking; blocking behaviour is built with poll().
+// One open line. The line never blocks; blocking behaviour is built with poll().
 struct Port : Object {
     ~Port() override;
 
-    int fd = -1;
-    bool socket = false; // a TCP connection: no termios, no modem lines
-    int wakeFd = -1;     // eventfd that SetCommMask writes to end a pending WaitCommEvent
+    std::unique_ptr<Line> line;
+    int wakeFd = -1; // eventfd that SetCommMask writes to end a pending WaitCommEvent
 
     std::atomic<DWORD> mask{0};
     std::atomic<std::uint64_t> maskChanges{0};
@@ -47,12 +47,8 @@ struct Port : Object {
     DWORD inQueue = 4096;
     DWORD outQueue = 4096;
     // Line-error counters at the last ClearCommError and at the last wait, to report deltas.
-    struct Counts {
-        bool known = false;
-        int frame = 0, overrun = 0, parity = 0, brk = 0, bufOverrun = 0;
-    };
-    Counts clearedCounts;
-    Counts waitCounts;
+    LineCounts clearedCounts;
+    LineCounts waitCounts;
     DWORD waitModem = 0;
     bool waitModemKnown = false;
     DWORD reportedInQueue = 0;
@@ -65,32 +61,39 @@ std::shared_ptr<Port> FindPort(HANDLE handle); // sets ERROR_INVALID_HANDLE when
 std::shared_ptr<Event> FindEvent(HANDLE handle);
 bool Unregister(HANDLE handle);
 
-// Maps an errno value to the GetLastError value a caller sees.
-DWORD ErrorFromErrno(int error);
-// Sets the thread's last error from errno and returns FALSE, for the common failure path.
+// Where a call on a port starts: the port behind the handle (else ERROR_INVALID_HANDLE), the
+// record the call was given, when it takes one (else ERROR_INVALID_PARAMETER), and, for a call
+// that reads or changes the settings, the port's mutex held until the call returns. False when
+// the call must fail, with the last error set.
+class PortCall {
+public:
+    enum Hold { Unlocked, Locked };
+    PortCall(HANDLE handle, Hold hold);
+    PortCall(HANDLE handle, const void* record, Hold hold);
+
+    explicit operator bool() const { return port_ != nullptr; }
+    Port* operator->() const { return port_.get(); }
+    Port& operator*() const { return *port_; }
+
+private:
+    std::shared_ptr<Port> port_;
+    std::unique_lock<std::mutex> lock_;
+};
+
+// Sets the thread's last error from errno (ErrorFromErrno) and returns FALSE, for the common
+// failure path.
 BOOL FailWithErrno();
 BOOL Fail(DWORD error);
 // Marks the line gone and fails with ERROR_DEVICE_REMOVED.
 BOOL FailGone(Port& port);
-// Whether errno, after a transfer on an open line, means the line itself has gone away.
-bool IsLineGoneErrno(int error);
 
-std::int64_t NowMs(); // steady clock
-
-// Connects to "HOST:PORT" (a serial server), name lookup and connect together within
-// kTcpConnectLimitMs; the descriptor, or -1 with errno set (ETIMEDOUT when the time ran out).
-constexpr int kTcpConnectLimitMs = 3000;
-int ConnectTcp(const std::string& target);
-
-// Opens the device a "COMn" name stands for; returns the port or nullptr with the last error set.
+// Opens the line a "COMn" name stands for; returns the port or nullptr with the last error set.
 std::shared_ptr<Port> OpenDevice(const char* name);
 
-// Line-error counters of the driver (TIOCGICOUNT); known == false where it keeps none.
-Port::Counts ReadCounts(const Port& port);
 // The ClearCommError flags (CE_...) of the counters that moved from `then` to `now`; none when
 // either is unknown. A wait reports the same moves as events: CE_BREAK as EV_BREAK, any other as
 // EV_ERR.
-DWORD ChangedLineErrors(const Port::Counts& then, const Port::Counts& now);
+DWORD ChangedLineErrors(const LineCounts& then, const LineCounts& now);
 
 // The modem-line word (TIOCM_...) as GetCommModemStatus reports it (MS_..._ON), and the events
 // (EV_CTS, EV_DSR, EV_RLSD, EV_RING) a change from `before` to `now` stands for. The ring

@@ -1,0 +1,72 @@
+// One open line under a port, whatever carries it: a terminal device (TtyLine.cpp) or a TCP
+// connection to a serial server (TcpLine.cpp). The Windows-style calls speak only to this.
+//
+// Every call returns at once and follows the POSIX convention: false (or -1) with errno set when
+// it fails. The calls above turn errno into their error codes (Errors.h).
+#pragma once
+
+#include "platform/serial/CommApi.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+namespace commapi {
+
+// The driver's line-error counters; known == false where it keeps none.
+struct LineCounts {
+    bool known = false;
+    int frame = 0, overrun = 0, parity = 0, brk = 0, bufOverrun = 0;
+};
+
+class Line {
+public:
+    explicit Line(int fd) : fd_(fd) {}
+    virtual ~Line(); // closes the descriptor
+    Line(const Line&) = delete;
+    Line& operator=(const Line&) = delete;
+
+    // The non-blocking descriptor poll() waits on: input, room to write, hang-up.
+    int Descriptor() const { return fd_; }
+    // What the trace names as the line: the device behind a link, or tcp:HOST:PORT.
+    virtual std::string Device() const = 0;
+
+    // As read(2) and write(2); 0 from Read is the end of the line.
+    virtual ssize_t Read(void* buffer, std::size_t count) = 0;
+    virtual ssize_t Write(const void* buffer, std::size_t count) = 0;
+    // Whether the far end has closed its side although the descriptor still looks usable.
+    virtual bool FarEndClosed() = 0;
+    // Bytes received and not yet read; bytes written and not yet sent.
+    bool InputWaiting(int& count) const;
+    bool OutputWaiting(int& count) const;
+    // Drops what was received and not read, or written and not yet sent.
+    virtual void Purge(bool input, bool output) = 0;
+
+    // Speed, framing and flow control into the record; other fields are left as they are.
+    virtual bool ReadSettings(DCB& dcb) = 0;
+    // The record onto the line; EINVAL when it asks for what the line cannot do (nothing changed).
+    virtual bool ApplySettings(const DCB& dcb) = 0;
+
+    // The modem-line word (TIOCM_...); one line (TIOCM_DTR, TIOCM_RTS) on or off; the break.
+    // EOPNOTSUPP on a line without modem lines.
+    virtual bool ModemLines(int& bits) = 0;
+    virtual bool SetModemLine(int bit, bool on) = 0;
+    virtual bool SetBreak(bool on) = 0;
+    virtual LineCounts Counts() = 0;
+
+private:
+    int fd_;
+};
+
+// Opens the device at path, exclusively and raw. nullptr with errno set, and the reason in the
+// user's words in `why`, when it cannot be opened.
+std::unique_ptr<Line> OpenTtyLine(const std::string& path, std::string& why);
+
+// Connects to target, "HOST:PORT" (a serial server), name lookup and connect together within
+// kTcpConnectLimitMs. nullptr with errno set (ETIMEDOUT when the time ran out), and the reason in
+// `why`, when it cannot be reached.
+constexpr int kTcpConnectLimitMs = 3000;
+std::unique_ptr<Line> OpenTcpLine(const std::string& target, std::string& why);
+
+} // namespace commapi
