@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -140,27 +141,34 @@ void StopSleeper(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-HeldPortLock::HeldPortLock() {
+HoldingProcess::HoldingProcess(const std::function<bool()>& hold) {
     int ready[2];
     if (pipe(ready) != 0)
         return;
     pid_ = fork();
     if (pid_ == 0) {
-        PortLock lock(0);
-        const char held = lock.Held() ? 'y' : 'n';
-        [[maybe_unused]] ssize_t n = write(ready[1], &held, 1);
+        const char got = hold() ? 'y' : 'n';
+        [[maybe_unused]] ssize_t n = write(ready[1], &got, 1);
         pause();
         _exit(0);
     }
     close(ready[1]);
-    char held = 'n';
-    held_ = pid_ > 0 && read(ready[0], &held, 1) == 1 && held == 'y';
+    char got = 'n';
+    ready_ = pid_ > 0 && read(ready[0], &got, 1) == 1 && got == 'y';
     close(ready[0]);
 }
 
-HeldPortLock::~HeldPortLock() {
+HoldingProcess::~HoldingProcess() {
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
 }
+
+// The lock lives on in the child until it is killed.
+HeldPortLock::HeldPortLock()
+    : HoldingProcess([] {
+          static std::optional<PortLock> lock;
+          lock.emplace(0);
+          return lock->Held();
+      }) {}

@@ -5,6 +5,7 @@
 // put back and removed when it goes.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,19 +40,27 @@ private:
     std::map<std::string, std::optional<std::string>> saved_; // variables to put back
 };
 
-// Another program holding the lock on the adapter numbers and the ports file (PortLock), until
-// this object goes.
-class HeldPortLock {
+// Another process, a child of this one, that runs `hold` (true when it got what it holds: an open
+// device, a lock) and keeps what it got until this object goes.
+class HoldingProcess {
 public:
-    HeldPortLock();
-    ~HeldPortLock();
-    HeldPortLock(const HeldPortLock&) = delete;
-    HeldPortLock& operator=(const HeldPortLock&) = delete;
-    bool Held() const { return held_; }
+    explicit HoldingProcess(const std::function<bool()>& hold);
+    ~HoldingProcess();
+    HoldingProcess(const HoldingProcess&) = delete;
+    HoldingProcess& operator=(const HoldingProcess&) = delete;
+    bool Ready() const { return ready_; }
 
 private:
-    int pid_ = -1;
-    bool held_ = false;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+// Another program holding the lock on the adapter numbers and the ports file (PortLock), until
+// this object goes.
+class HeldPortLock : public HoldingProcess {
+public:
+    HeldPortLock();
+    bool Held() const { return Ready(); }
 };
 
 // Another program that is no tool, "sleep 600", holding nothing but `input` (a device, say) as its

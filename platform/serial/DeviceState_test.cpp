@@ -18,42 +18,6 @@
 
 namespace {
 
-// The process holding the master side of `line` (the simulator, a terminal window) and, as some
-// do, the slave too; until this object goes.
-class FarEnd {
-public:
-    explicit FarEnd(const PtyPair& line) {
-        int opened[2];
-        if (pipe(opened) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) { // keeps the master it was born with
-            const int fd = open(line.Path().c_str(), O_RDWR | O_NOCTTY);
-            const char done = fd >= 0 ? 'y' : 'n';
-            [[maybe_unused]] ssize_t n = write(opened[1], &done, 1);
-            pause();
-            _exit(0);
-        }
-        close(opened[1]);
-        char done = 'n';
-        ready_ = pid_ > 0 && read(opened[0], &done, 1) == 1 && done == 'y';
-        close(opened[0]);
-    }
-    ~FarEnd() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    FarEnd(const FarEnd&) = delete;
-    FarEnd& operator=(const FarEnd&) = delete;
-    bool Ready() const { return ready_; }
-
-private:
-    pid_t pid_ = -1;
-    bool ready_ = false;
-};
-
 std::string Named(pid_t pid) {
     return "sleep (PID " + std::to_string(pid) + ")";
 }
@@ -78,7 +42,9 @@ TEST(DeviceState, HoldersAreProgramsWithTheDeviceOpenOrALiveLockFile) {
     EXPECT_EQ(DeviceHolder(device), "");
 
     {
-        FarEnd farEnd(line);
+        // The process holding the master side (the simulator, a terminal window) and, as some
+        // do, the slave too.
+        HoldingProcess farEnd([&] { return open(line.Path().c_str(), O_RDWR | O_NOCTTY) >= 0; });
         ASSERT_TRUE(farEnd.Ready());
         EXPECT_EQ(DeviceHolder(device), "") << "the far end is no competitor";
     }
