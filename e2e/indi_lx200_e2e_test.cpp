@@ -322,9 +322,18 @@ TEST_F(IndiOnSim, SiteAndTimeSetFromTheClientReadBackAfterReconnect) {
         Near("GEOGRAPHIC_COORD.LAT", -33.5) + " && " + Near("GEOGRAPHIC_COORD.LONG", 10.5), 30))
         << Indi().Get(Prop("GEOGRAPHIC_COORD.LAT")) << " "
         << Indi().Get(Prop("GEOGRAPHIC_COORD.LONG"));
-    EXPECT_EQ(Indi().Number(Prop("TIME_UTC.OFFSET")), -5.0);
-    // The simulator's clock ran on from the time set.
-    const std::string utc = Indi().Get(Prop("TIME_UTC.UTC"));
+    // The driver reads the time after the site, so it may come a moment later. The simulator's
+    // clock ran on from the time set.
+    std::string utc;
+    double offset = 0;
+    for (int i = 0; i < 60; ++i) {
+        offset = Indi().Number(Prop("TIME_UTC.OFFSET"));
+        utc = Indi().Get(Prop("TIME_UTC.UTC"));
+        if (offset == -5.0 && utc.starts_with("2025-01-02T03:0"))
+            break;
+        std::this_thread::sleep_for(500ms);
+    }
+    EXPECT_EQ(offset, -5.0);
     EXPECT_TRUE(utc.starts_with("2025-01-02T03:0")) << utc;
 }
 
