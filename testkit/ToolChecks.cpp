@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -130,6 +132,17 @@ void ExpectFitsLikeItsSource(const Caption& source, const Caption& translated) {
 }
 
 } // namespace
+
+void ExpectCaptionsFitTheirButtons(TShellForm& form) {
+    for (QPushButton* button : form.Panel1->findChildren<QPushButton*>()) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect inside =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), inside.width())
+            << button->objectName().toStdString() << " \"" << button->text().toStdString() << "\"";
+    }
+}
 
 void ExpectCaptionsTranslated(const std::function<std::unique_ptr<QWidget>()>& make) {
     UseEnglish(false);

@@ -1,7 +1,7 @@
 // Checks every tool's window test makes of its own panel, each from a table of the tool's
 // design: each control where the design places it queues its command, and only after START;
 // texts typed into boxes are sent unchanged; nothing visible leaves the panel; the hidden
-// power-down buttons; the captions in both languages. Clicks as WindowInput.h makes them.
+// power-down buttons; the captions fit, in both languages. Clicks as WindowInput.h makes them.
 #pragma once
 
 #include "termlib/shell/ShellForm.h"
@@ -47,6 +47,10 @@ void ExpectVisibleControlsWithinPanel(TShellForm& form);
 void ExpectHiddenPowerDownButtonsInert(TShellForm& form);
 // After START: each is reached with Tab and sends its command from the keyboard.
 void ExpectHiddenPowerDownButtonsSend(TShellForm& form);
+
+// What the user reads must show whole: no caption on the panel is wider than the inside of its
+// button.
+void ExpectCaptionsFitTheirButtons(TShellForm& form);
 
 // The captions of a window in both languages: `make` builds a fresh one. Without the English
 // translation every caption is as the source writes it; with it, every caption that has Japanese in

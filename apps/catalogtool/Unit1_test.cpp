@@ -240,6 +240,11 @@ TEST_F(CatalogTool, CommandsReachTheLine) {
     EXPECT_TRUE(reports.empty());
 }
 
+// What the user reads must show whole: no caption wider than the inside of its button.
+TEST_F(CatalogTool, EveryCaptionFitsItsButton) {
+    ExpectCaptionsFitTheirButtons(*form);
+}
+
 TEST(CatalogToolLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
     ExpectCaptionsTranslated([] { return std::make_unique<TForm1>(); });
 }

@@ -276,6 +276,11 @@ TEST_F(GearPlay, CommandsReachTheLine) {
     EXPECT_TRUE(reports.empty());
 }
 
+// What the user reads must show whole: no caption wider than the inside of its button.
+TEST_F(GearPlay, EveryCaptionFitsItsButton) {
+    ExpectCaptionsFitTheirButtons(*form);
+}
+
 TEST(GearPlayLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
     ExpectCaptionsTranslated([] { return std::make_unique<TForm1>(); });
 }

@@ -8,7 +8,6 @@
 #include "testkit/WindowFixture.h"
 #include "testkit/WindowInput.h"
 
-#include <QStyleOptionButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -181,14 +180,7 @@ TEST_F(MountConsole, TwoButtonsWithinOneSendPeriodSendOnlyTheLater) {
 
 // What the user reads must show whole: no caption wider than the inside of its button.
 TEST_F(MountConsole, EveryCaptionFitsItsButton) {
-    for (QPushButton* button : form->Panel1->findChildren<QPushButton*>()) {
-        QStyleOptionButton option;
-        option.initFrom(button);
-        const QRect inside =
-            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), inside.width())
-            << button->text().toStdString();
-    }
+    ExpectCaptionsFitTheirButtons(*form);
 }
 
 TEST(MountConsoleLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {

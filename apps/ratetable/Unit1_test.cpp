@@ -8,7 +8,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QStyleOptionButton>
 
 #include <gtest/gtest.h>
 
@@ -133,14 +132,7 @@ TEST_F(RateTable, SendButtonAfterStartSendsTheInitialCommandLine) {
 
 // What the user reads must show whole: no caption wider than the inside of its button.
 TEST_F(RateTable, EveryCaptionFitsItsButton) {
-    for (QPushButton* button : form->Panel1->findChildren<QPushButton*>()) {
-        QStyleOptionButton option;
-        option.initFrom(button);
-        const QRect inside =
-            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), inside.width())
-            << button->text().toStdString();
-    }
+    ExpectCaptionsFitTheirButtons(*form);
 }
 
 TEST(RateTableLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {

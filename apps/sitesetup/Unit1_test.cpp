@@ -135,6 +135,11 @@ TEST_F(SiteSetup, CommandsReachTheLine) {
     EXPECT_TRUE(reports.empty());
 }
 
+// What the user reads must show whole: no caption wider than the inside of its button.
+TEST_F(SiteSetup, EveryCaptionFitsItsButton) {
+    ExpectCaptionsFitTheirButtons(*form);
+}
+
 TEST(SiteSetupLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
     ExpectCaptionsTranslated([] { return std::make_unique<TForm1>(); });
 }
