@@ -131,21 +131,30 @@ INSTANTIATE_TEST_SUITE_P(Faults, TraceSinkWhileHeld,
                                                                     : "ReaderStalled";
                          });
 
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+
+// An X display of its own for a probe that must run under X11, as in a desktop session; it ends
+// with this object.
+struct OwnDisplay {
+    Program server{kXvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"}};
+    const std::string number = server.ReadLine();
+    std::string Variable() const { return "DISPLAY=:" + number; }
+    ~OwnDisplay() { server.Signal(SIGTERM); }
+};
+
 // The display going away under the tool (the X server ends with the session): Qt ends the
 // program at once, past the window's close, and the stop must still go out.
 TEST(DisplayGoneWhileHeld, TheStopGoesOutBeforeTheProgramEnds) {
-    if (access("/usr/bin/Xvfb", X_OK) != 0)
+    if (access(kXvfb, X_OK) != 0)
         GTEST_SKIP() << "needs Xvfb (package xvfb)";
-    Program display("/usr/bin/Xvfb",
-                    {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
-    const std::string number = display.ReadLine();
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    OwnDisplay display;
+    ASSERT_FALSE(display.number.empty()) << "Xvfb did not start";
     PtyPair line;
     Program tool(JOG_WINDOW_PROBE_PATH, {},
-                 {"COM1=" + line.Path(), "QT_QPA_PLATFORM=xcb", "DISPLAY=:" + number});
+                 {"COM1=" + line.Path(), "QT_QPA_PLATFORM=xcb", display.Variable()});
     ASSERT_EQ(tool.ReadLine(), "held");
     EXPECT_EQ(line.Receive(5, 10s), shared::kMoveNorth);
-    display.Signal(SIGTERM);
+    display.server.Signal(SIGTERM);
     EXPECT_EQ(line.Receive(5, 10s), shared::kStopNorth);
     EXPECT_NE(tool.ExitStatus(), -1) << "the tool did not end, or crashed";
 }
@@ -154,22 +163,19 @@ TEST(DisplayGoneWhileHeld, TheStopGoesOutBeforeTheProgramEnds) {
 // close is carried out when the wait ends. Behind the open error's box it was refused, and the
 // window stayed.
 TEST(CloseWhileStartWaits, IsCarriedOutWhenTheWaitEnds) {
-    if (access("/usr/bin/Xvfb", X_OK) != 0)
+    if (access(kXvfb, X_OK) != 0)
         GTEST_SKIP() << "needs Xvfb (package xvfb)";
-    Program display("/usr/bin/Xvfb",
-                    {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
-    const std::string number = display.ReadLine();
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    OwnDisplay display;
+    ASSERT_FALSE(display.number.empty()) << "Xvfb did not start";
     TcpFarEnd silent(0);
     silent.UseAs(1);
     TComm first(nullptr); // fills the backlog: further connects go unanswered
     first.Open();
     Program tool(START_CLOSE_PROBE_PATH, {},
-                 {"COM1=" + silent.Address(), "QT_QPA_PLATFORM=xcb", "DISPLAY=:" + number});
+                 {"COM1=" + silent.Address(), "QT_QPA_PLATFORM=xcb", display.Variable()});
     ASSERT_EQ(tool.ReadLine(), "starting");
     const int status = tool.ExitStatus(15s); // the connect bound is 3 s
     if (status == -1)
         tool.Signal(SIGKILL);
     EXPECT_EQ(status, 0);
-    display.Signal(SIGTERM);
 }
