@@ -166,6 +166,11 @@ void WriteLines(int fd, std::string path, std::uint64_t session) {
             break;
     }
     close(fd);
+    // Said before the trace is marked ended, so whoever waits for the writer (StopTrace, the
+    // program's exit) finds the warning already out.
+    if (error != 0)
+        SayOnStandardError("warning: trace ended: cannot write " + path + ": " +
+                           std::strerror(error));
     {
         std::lock_guard lock(t.mutex);
         if (t.session == session) {
@@ -179,9 +184,6 @@ void WriteLines(int fd, std::string path, std::uint64_t session) {
             t.drained.notify_all();
         }
     }
-    if (error != 0)
-        SayOnStandardError("warning: trace ended: cannot write " + path + ": " +
-                           std::strerror(error));
 }
 
 // A descriptor of our own for standard error that never blocks the writer for long: a pipe or a
