@@ -106,17 +106,32 @@ TEST_F(TcpLineFault, BacklogBeyondSixtyFourKiBIsReadInTurn) {
     EXPECT_LE(reader.largestSize, comm.InQueueSize());
 }
 
-// The server closing the connection in order is an unplug: the very next command is reported
-// with the code of a line that is gone, not taken and lost.
-TEST_F(TcpLineFault, ServerClosingMakesTheNextSendFailAsGone) {
+// The server closing the connection in order is an unplug: the watcher reports it at once, with
+// the line and the reason, and the next commands fail with the code of a line that is gone, not
+// taken and lost.
+TEST_F(TcpLineFault, ServerClosingIsReportedAtOnceAndTheNextSendFailsAsGone) {
     Connect();
     ASSERT_EQ(CodeOfSend("#:GR#"), 0);
     EXPECT_EQ(server.Receive(5, 5s), "#:GR#");
     server.Close();
-    EXPECT_TRUE(Eventually([] { return !ThreadNamed("CommWatch"); }));
+    EXPECT_TRUE(Eventually([&] { return !reports.All().empty(); }));
+    EXPECT_EQ(reports.All(), std::vector<std::string>{"入出力エラー ErrorCode = -5"});
+    EXPECT_EQ(comm.LineGoneDetail(),
+              "COM1: " + server.Address() + "\nthe server closed the connection");
     EXPECT_EQ(CodeOfSend("#:Qn#"), ctfLineGone);
     EXPECT_EQ(CodeOfSend("#:Qn#"), ctfLineGone);
-    EXPECT_TRUE(reports.All().empty());
+    EXPECT_EQ(reports.All().size(), 1u);
+}
+
+// A server that resets the connection: the reason says so.
+TEST_F(TcpLineFault, ServerResettingIsReportedAtOnceAsAReset) {
+    Connect();
+    server.Reset();
+    EXPECT_TRUE(Eventually([&] { return !reports.All().empty(); }));
+    EXPECT_EQ(reports.All(), std::vector<std::string>{"入出力エラー ErrorCode = -5"});
+    EXPECT_EQ(comm.LineGoneDetail(),
+              "COM1: " + server.Address() + "\nthe server reset the connection");
+    EXPECT_EQ(CodeOfSend("#:Q#"), ctfLineGone);
 }
 
 // A server that takes the connection and never reads: once the network's buffers are full, a

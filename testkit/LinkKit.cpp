@@ -249,6 +249,14 @@ void TcpFarEnd::Close() {
     peer_ = -1;
 }
 
+void TcpFarEnd::Reset() {
+    if (peer_ < 0)
+        return;
+    const linger abort{1, 0}; // close at once with a reset, not in order
+    setsockopt(peer_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    Close();
+}
+
 Program::Program(const std::string& path, const std::vector<std::string>& args,
                  const std::vector<std::string>& environment) {
     int in[2], out[2];

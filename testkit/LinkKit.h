@@ -134,6 +134,8 @@ public:
     std::string Receive(std::size_t count, std::chrono::milliseconds limit) const;
     // Closes the connection in order (the server went away); the listener stays.
     void Close();
+    // Closes it with a reset instead (the server crashed or restarted).
+    void Reset();
 
 private:
     int listener_ = -1;
