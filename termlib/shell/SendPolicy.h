@@ -1,26 +1,27 @@
 // What the window does with the command waiting in its command line: one state, changed only by
-// the events below, each through one row of a table (kSendPolicyRows, SendPolicy.cpp). The stop
+// the events below, each through one row of a table (SendPolicyRows, SendPolicy.cpp). The stop
 // comes first: a stop still waiting is written before anything replaces it, goes out at once
 // while an error box is open, and is the one thing the close step writes. Nothing but a stop ever
 // waits behind an open box. Line gone means the line itself is gone (TComm::LineGone, which the
 // window asks before each event): nothing more can reach the mount, so nothing more is sent.
 // Window thread only.
 //
-//   event            Idle          Command waits       Stop waits              Line gone  Closed
-//   queue            put    >Cmd   put         >Cmd    send, put     >Cmd      drop new   -
-//    (box open)      drop new      drop, drop new >Idle send, drop new >Idle   drop new   -
-//   queue stop       put    >Stop  put         >Stop   send, put     >Stop     drop new   -
-//    (box open)      put, send     drop, put, send >Idle send,put,send >Idle   drop new   -
-//   timer            -             send        >Idle   send          >Idle     -          -
-//    (box open)      -             drop        >Idle   send          >Idle     -          -
-//   box opens        -             drop        >Idle   send          >Idle     -          -
-//   line goes        tell   >Gone  drop, tell  >Gone   drop, tell    >Gone     -          -
-//   close            >Closed       drop        >Closed send          >Closed   >Closed    -
-//   send clicked     send          send        >Idle   send          >Idle     drop       -
+//   event          | Idle       | Command waits         | Stop waits            | Line gone | Closed
+//   queue          | put >Cmd   | put >Cmd              | send, put >Cmd        | drop new  | -
+//    (box open)    | drop new   | drop, drop new >Idle  | send, drop new >Idle  | drop new  | -
+//   queue stop     | put >Stop  | put >Stop             | send, put >Stop       | drop new  | -
+//    (box open)    | put, send  | drop, put, send >Idle | send, put, send >Idle | drop new  | -
+//   timer          | -          | send >Idle            | send >Idle            | -         | -
+//    (box open)    | -          | drop >Idle            | send >Idle            | -         | -
+//   box opens      | -          | drop >Idle            | send >Idle            | -         | -
+//   line goes      | tell >Gone | drop, tell >Gone      | drop, tell >Gone      | -         | -
+//   close          | >Closed    | drop >Closed          | send >Closed          | >Closed   | -
+//   send clicked   | send       | send >Idle            | send >Idle            | drop      | -
 //
 // "put" places the new text in the command line and arms the send timer; "send" writes what
-// waits now; "drop" disarms the timer and names what was dropped on standard error, in the trace
-// and, while a box is open, in that box; "tell" reports the line's loss in one box, whose detail
+// waits now (after "put": the new text); "drop" disarms the timer and names what waited as not
+// sent, "drop new" names the new text so, each on standard error, in the trace and, while a box is
+// open, in that box; "tell" reports the line's loss in one box, whose detail
 // names the line, the cause, that nothing more is sent, and what was dropped.
 //
 // A send that fails leaves the rest of its row undone, and then:
