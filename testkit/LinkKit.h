@@ -143,6 +143,36 @@ private:
     int port_ = 0;
 };
 
+// A serial server on the far side of a veth pair, in a network namespace of its own (needs root
+// and ip(8)); setting its link down makes it vanish without a word, as a power cut or a pulled
+// cable does. Names are made from this process's id.
+class FarNetwork {
+public:
+    FarNetwork();
+    ~FarNetwork();
+    FarNetwork(const FarNetwork&) = delete;
+    FarNetwork& operator=(const FarNetwork&) = delete;
+
+    bool Ready() const { return ready_; }
+    // "tcp:ADDRESS:PORT", what a COMn variable names.
+    std::string Address() const;
+    // Takes the connection the near end made (waits for it).
+    void Accept();
+    // What one read of the connection gives.
+    std::string Receive() const;
+    void Vanish() const;
+
+private:
+    static bool Run(const std::string& command);
+    bool Listen();
+
+    std::string ns_, near_, far_, address_;
+    bool ready_ = false;
+    int listener_ = -1;
+    int peer_ = -1;
+    int port_ = 0;
+};
+
 // Another program, started with its standard input and output on pipes to this process, given
 // extra environment variables; waited for when this object goes (its input is closed first).
 class Program {
