@@ -3,9 +3,10 @@
 // Threads: the window's thread constructs, opens, closes and destroys the component, changes its
 // properties and calls Write/WriteString. Read is meant for the watcher thread, inside the
 // OnCommReceive handler. A Read on the watcher thread and a Write on the window's thread may be
-// under way at the same time: they use separate completion records, and the component holds no
-// lock. The OnComm... handlers run on the watcher thread; whatever they share with the window is
-// their concern. Close waits for the watcher, so it must never be called from a handler.
+// under way at the same time: they use separate completion records, and neither waits for the
+// other's transfer (the one lock below orders trace lines, only while a trace runs). The
+// OnComm... handlers run on the watcher thread; whatever they share with the window is their
+// concern. Close waits for the watcher, so it must never be called from a handler.
 // Handlers are bound before Open and not changed while the port is open.
 //
 // Trace (LineTrace.h): the bytes of a write as the line takes them, a refused write, or the part
