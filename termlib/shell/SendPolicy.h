@@ -6,17 +6,17 @@
 // window asks before each event): nothing more can reach the mount, so nothing more is sent.
 // Window thread only.
 //
-//   event          | Idle       | Command waits         | Stop waits            | Line gone | Closed
-//   queue          | put >Cmd   | put >Cmd              | send, put >Cmd        | drop new  | -
-//    (box open)    | drop new   | drop, drop new >Idle  | send, drop new >Idle  | drop new  | -
-//   queue stop     | put >Stop  | put >Stop             | send, put >Stop       | drop new  | -
-//    (box open)    | put, send  | drop, put, send >Idle | send, put, send >Idle | drop new  | -
-//   timer          | -          | send >Idle            | send >Idle            | -         | -
-//    (box open)    | -          | drop >Idle            | send >Idle            | -         | -
-//   box opens      | -          | drop >Idle            | send >Idle            | -         | -
-//   line goes      | tell >Gone | drop, tell >Gone      | drop, tell >Gone      | -         | -
-//   close          | >Closed    | drop >Closed          | send >Closed          | >Closed   | -
-//   send clicked   | send       | send >Idle            | send >Idle            | drop      | -
+//  event        | Idle       | Command waits         | Stop waits            | Line gone | Closed
+//  queue        | put >Cmd   | put >Cmd              | send, put >Cmd        | drop new  | -
+//   (box open)  | drop new   | drop, drop new >Idle  | send, drop new >Idle  | drop new  | -
+//  queue stop   | put >Stop  | put >Stop             | send, put >Stop       | drop new  | -
+//   (box open)  | put, send  | drop, put, send >Idle | send, put, send >Idle | drop new  | -
+//  timer        | -          | send >Idle            | send >Idle            | -         | -
+//   (box open)  | -          | drop >Idle            | send >Idle            | -         | -
+//  box opens    | -          | drop >Idle            | send >Idle            | -         | -
+//  line goes    | tell >Gone | drop, tell >Gone      | drop, tell >Gone      | -         | -
+//  close        | >Closed    | drop >Closed          | send >Closed          | >Closed   | -
+//  send clicked | send       | send >Idle            | send >Idle            | drop      | -
 //
 // "put" places the new text in the command line and arms the send timer; "send" writes what
 // waits now (after "put": the new text); "drop" disarms the timer and names what waited as not
