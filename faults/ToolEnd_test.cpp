@@ -172,6 +172,22 @@ TEST(WaylandCompositorGone, TheHeldJogIsStoppedByTheKeeper) {
     EXPECT_TRUE(tool.Ended());
 }
 
+// The tool's own keeper holds the line too, but it is the tool: the open port's tip does not call
+// it in use; to another program (comports) it is the tool that holds the line.
+TEST(OwnKeeper, IsNoOtherProgramToTheTool) {
+    PtyPair line;
+    Program tool(CONSOLE_PROBE_PATH, {"click:Button6", "tip:1"},
+                 {"COM1=" + line.Path(), "QT_QPA_PLATFORM=offscreen"});
+    const std::string tip = tool.ReadLine();
+    ASSERT_EQ(tool.ReadLine(), "ready");
+    EXPECT_EQ(tip, "tip: " + line.Path()) << "the own keeper counted as another program";
+    Program other(COMPORTS_PATH, {}, {"COM1=" + line.Path()});
+    const std::string listed = other.ReadLine();
+    EXPECT_NE(listed.find("in use by fault_probe_mou"), std::string::npos) << listed;
+    tool.Send("close\n");
+    EXPECT_EQ(tool.ExitStatus(), 0);
+}
+
 // Keeper mode is for the tool itself to start: typed by a user it is an option the tool refuses.
 TEST(KeeperMode, TypedByAUserIsAnOptionTheToolRefuses) {
     // As from a shell: nothing open beyond the standard three.

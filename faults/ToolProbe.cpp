@@ -5,6 +5,7 @@
 //   click:NAME   click the button NAME (a panel command)
 //   type:TEXT    type TEXT into the command line in place of what it held
 //   send         click the send button
+//   tip:N        print the tool tip of the choice COMN, as resting the mouse on it shows it
 // Then prints "ready" ("not started" when the port did not open) and runs until it is ended: a
 // signal, the display going away, or "close" (or the end) on standard input, which closes the
 // window as its close button does. QIRA_TRACE names a trace, as for the tools. Built once per
@@ -13,6 +14,7 @@
 #include "platform/core/LineTrace.h"
 #include "platform/keeper/Keeper.h"
 #include "platform/ui/Application.h"
+#include "termlib/shell/PortTips.h"
 
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -38,9 +40,12 @@ void Do(TForm1& form, const std::string& step) {
     else if (kind == "type") {
         form.Edit1->clear();
         QTest::keyClicks(form.Edit1, QString::fromStdString(what));
-    } else if (kind == "send")
+    } else if (kind == "send") {
         QTest::mouseClick(form.Button2, Qt::LeftButton);
-    else
+    } else if (kind == "tip") {
+        const QString tip = PortTipText(std::atoi(what.c_str())).replace('\n', " | ");
+        std::printf("tip: %s\n", tip.toStdString().c_str());
+    } else
         std::fprintf(stderr, "probe: no such step: %s\n", step.c_str());
     [[maybe_unused]] const bool sent = QTest::qWaitFor([&] { return !form.Timer2->Enabled(); });
 }
