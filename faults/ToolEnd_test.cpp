@@ -6,6 +6,7 @@
 #include "testkit/WindowFault.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -115,6 +116,12 @@ TEST_P(ToolEnds, WhatItSetMovingStopsAndNothingHoldsTheLine) {
     }
     FarEnd line(motion.overTcp);
     environment.push_back("COM1=" + line.Name());
+    if (end == End::Sigsegv) {
+        // The crash as a shipped build has it: AddressSanitizer's report of the signal is noise.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        environment.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") +
+                              ":handle_segv=0");
+    }
     NoCoreFiles noCore;
     Program tool(motion.probe, motion.steps, environment);
     line.Connected();
@@ -243,16 +250,7 @@ TEST_F(WindowFault, TheStopsAtCloseOnALineThatTakesNothingAreBounded) {
     form->Edit1->setText("#:MS#");
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     ASSERT_EQ(server.Receive(5, 5s), "#:MS#");
-    const std::string block(4096, 'x');
-    bool stuck = false;
-    for (int i = 0; i < 20'000 && !stuck; ++i) {
-        try {
-            form->Comm1.WriteString(block);
-        } catch (const ECommReadWriteError& e) {
-            stuck = e.ErrorCode == ctfQueueStuck;
-        }
-    }
-    ASSERT_TRUE(stuck);
+    ASSERT_TRUE(WriteUntilStuck(form->Comm1));
     CaughtStderr err;
     const auto start = std::chrono::steady_clock::now();
     form->close();

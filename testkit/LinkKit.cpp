@@ -226,28 +226,20 @@ void TcpFarEnd::Send(const std::string& bytes) const {
 }
 
 std::string TcpFarEnd::Receive(std::size_t count, std::chrono::milliseconds limit) const {
-    std::string got;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (got.size() < count) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd p{peer_, POLLIN, 0};
-        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            break;
-        char buffer[4096];
-        const ssize_t n = recv(peer_, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            break;
-        got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
+    bool closed = false;
+    return ReceiveUpTo(count, limit, closed);
 }
 
 std::string TcpFarEnd::ReceiveUntilClosed(std::chrono::milliseconds limit, bool& closed) const {
+    return ReceiveUpTo(std::string::npos, limit, closed);
+}
+
+std::string TcpFarEnd::ReceiveUpTo(std::size_t count, std::chrono::milliseconds limit,
+                                   bool& closed) const {
     std::string got;
     closed = false;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!closed) {
+    while (got.size() < count && !closed) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         pollfd p{peer_, POLLIN, 0};
@@ -259,6 +251,8 @@ std::string TcpFarEnd::ReceiveUntilClosed(std::chrono::milliseconds limit, bool&
             got.append(buffer, static_cast<std::size_t>(n));
         else
             closed = n == 0 || errno == ECONNRESET;
+        if (n < 0 && !closed)
+            break;
     }
     return got;
 }

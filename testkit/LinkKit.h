@@ -138,6 +138,8 @@ public:
     void Close();
 
 private:
+    // Until `count` bytes came, the near end closed, or `limit` passed.
+    std::string ReceiveUpTo(std::size_t count, std::chrono::milliseconds limit, bool& closed) const;
     int listener_ = -1;
     int peer_ = -1;
     int port_ = 0;

@@ -22,6 +22,10 @@ struct Resources {
 Resources ResourcesBesides(const PtyPair& line);
 void PrintTo(const Resources& r, std::ostream* os);
 
+// Writes to the port until its output queue is stuck, as behind a far end that takes nothing
+// more; false when it never was.
+bool WriteUntilStuck(TComm& comm);
+
 // The shell on COM1 = line, its panel filled by each test (MakeWindow); reports captured.
 struct WindowFault : ShellWindowTest {
     // Reports that start with this text.
