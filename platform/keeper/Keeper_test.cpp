@@ -173,8 +173,13 @@ TEST(KeepLine, TheToolsEndAloneIsEnough) {
 TEST(KeepLine, ALineThatTakesNothingDoesNotHoldTheKeeper) {
     PtyPair pty;
     const int line = OpenLine(pty);
+    // Full when a pause lets no more in: the terminal layer moves what was written on later.
     const std::string block(4096, 'x');
-    while (write(line, block.data(), block.size()) > 0) {
+    for (bool took = true; took;) {
+        took = false;
+        while (write(line, block.data(), block.size()) > 0)
+            took = true;
+        std::this_thread::sleep_for(50ms);
     }
     KeeperAtWork keeper(line, -1, 300ms);
     keeper.Tell(StopsWord({"#:Qn#"}));
