@@ -84,16 +84,7 @@ TEST_F(WindowFault, CloseOnALineThatTakesNothingIsBounded) {
     MakeWindow(AddTestJogPad);
     Start();
     server.Accept();
-    const std::string block(4096, 'x');
-    bool stuck = false;
-    for (int i = 0; i < 20'000 && !stuck; ++i) {
-        try {
-            form->Comm1.WriteString(block);
-        } catch (const ECommReadWriteError& e) {
-            stuck = e.ErrorCode == ctfQueueStuck;
-        }
-    }
-    ASSERT_TRUE(stuck);
+    ASSERT_TRUE(WriteUntilStuck(form->Comm1));
     QTest::mousePress(form->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
     CaughtStderr err;
     const auto start = std::chrono::steady_clock::now();

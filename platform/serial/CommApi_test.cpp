@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -150,6 +151,25 @@ TEST_F(Line, SecondOpenFailsHereAndInAnotherProcess) {
     CloseHandle(port);
     port = OpenCom("COM7"); // free again once closed
     EXPECT_NE(port, INVALID_HANDLE_VALUE);
+}
+
+// The duplicate is the line itself, for a process of the program's own to hold: it reaches the
+// far end, also once the port is closed, and nothing else the program runs inherits it.
+TEST_F(Line, ADuplicateReachesTheLineAfterThePortHasClosed) {
+    const int duplicate = DuplicateLine(port);
+    ASSERT_GE(duplicate, 3);
+    EXPECT_EQ(fcntl(duplicate, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    ASSERT_EQ(write(duplicate, "#:Qn#", 5), 5);
+    EXPECT_EQ(pty.Receive(5, 5s), "#:Qn#");
+    CloseHandle(port);
+    port = INVALID_HANDLE_VALUE;
+    ASSERT_EQ(write(duplicate, "#:Q#", 4), 4);
+    EXPECT_EQ(pty.Receive(4, 5s), "#:Q#");
+    close(duplicate);
+
+    SetLastError(0);
+    EXPECT_EQ(DuplicateLine(INVALID_HANDLE_VALUE), -1);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
 TEST_F(Line, BytesPassUnchangedBothWays) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <grp.h>
+#include <mutex>
 #include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -88,14 +89,32 @@ int PtyNumber(const std::string& device) {
     return device.rfind("/dev/pts/", 0) == 0 ? NumberAfter(device.substr(9), "") : -1;
 }
 
-// A process other than this one that has `device` open, as "PROGRAM (PID n)". Only processes
+// The processes CountAsThisProgram named, as /proc names them.
+struct OwnProcesses {
+    std::mutex mutex;
+    std::vector<std::string> pids;
+};
+
+OwnProcesses& ownProcesses() {
+    static OwnProcesses own;
+    return own;
+}
+
+bool ThisProgram(const std::string& pid) {
+    if (pid == std::to_string(getpid()))
+        return true;
+    OwnProcesses& own = ownProcesses();
+    std::lock_guard lock(own.mutex);
+    return std::find(own.pids.begin(), own.pids.end(), pid) != own.pids.end();
+}
+
+// A process other than this program that has `device` open, as "PROGRAM (PID n)". Only processes
 // whose descriptors this user may look at are seen. The process that holds the master side of a
 // pseudo-terminal is its far end (a simulator, a terminal window), not a competitor.
 std::string HeldElsewhere(const std::string& device) {
-    const std::string self = std::to_string(getpid());
     const int pty = PtyNumber(device);
     for (const auto& pid : DirectoryEntries("/proc")) {
-        if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos)
+        if (pid.find_first_not_of("0123456789") != std::string::npos || ThisProgram(pid))
             continue;
         const std::string fds = "/proc/" + pid + "/fd";
         bool holds = false, farEnd = false;
@@ -142,6 +161,18 @@ std::string LockFileHolder(const std::string& device) {
 
 std::string UucpLockFile(const std::string& device) {
     return DeviceRoot() + "/run/lock/LCK.." + device.substr(device.rfind('/') + 1);
+}
+
+void CountAsThisProgram(pid_t pid) {
+    OwnProcesses& own = ownProcesses();
+    std::lock_guard lock(own.mutex);
+    own.pids.push_back(std::to_string(pid));
+}
+
+void NoLongerThisProgram(pid_t pid) {
+    OwnProcesses& own = ownProcesses();
+    std::lock_guard lock(own.mutex);
+    std::erase(own.pids, std::to_string(pid));
 }
 
 std::string DeviceHolder(const std::string& device) {

@@ -2,7 +2,8 @@
 // DTR): there or not, whether this user may open it, and who else holds it.
 //
 // A device is in use when another process holds it open (seen in /proc for this user's
-// processes; the process holding the far end of a pseudo-terminal does not count) or when a uucp
+// processes; the process holding the far end of a pseudo-terminal and this program's own line
+// keeper do not count) or when a uucp
 // lock file /run/lock/LCK..NAME names a live process (any user's, the convention of terminal
 // programs). Files are read as MachineFiles.h says, under its test root.
 //
@@ -10,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 enum class DeviceState {
     Ready,        // there, and this user may open it; nothing else seen holding it
@@ -29,6 +31,11 @@ struct DeviceStatus {
 
 // Who holds `device` (as CheckDevice looks), "" when nobody is seen.
 std::string DeviceHolder(const std::string& device);
+
+// A process of this program's own that holds its line on its behalf (the line keeper): as this
+// program itself, no other holder. Counted from the moment it is started until it has ended.
+void CountAsThisProgram(pid_t pid);
+void NoLongerThisProgram(pid_t pid);
 
 // The uucp lock file terminal programs take for `device`: /run/lock/LCK..NAME.
 std::string UucpLockFile(const std::string& device);

@@ -199,6 +199,10 @@ bool TComm::IsOpen() const {
     return line_->handle != INVALID_HANDLE_VALUE;
 }
 
+int TComm::DuplicateLine() const {
+    return IsOpen() ? ::DuplicateLine(line_->handle) : -1;
+}
+
 const TCommLine& LineOf(const TComm& Comm) {
     return *Comm.line_;
 }
@@ -254,6 +258,8 @@ void TComm::Open() {
     watcher_ = std::make_unique<TCommWatch>(this, line_->handle);
     watcher_->Start();
     EscapeCommFunction(line_->handle, SETDTR);
+    if (OnOpened)
+        OnOpened();
 }
 
 void TComm::Close() {
@@ -261,6 +267,8 @@ void TComm::Close() {
         waitLimit_ = Deadline::Never();
         return;
     }
+    if (OnClosing)
+        OnClosing();
     SetCommMask(line_->handle, 0); // ends the watcher's wait with an empty event word
     if (watcher_) {
         watcher_->WaitFor();

@@ -105,6 +105,9 @@ public:
     void LimitWaits(Deadline Until) { waitLimit_ = Until; }
 
     bool IsOpen() const;
+    // A descriptor of its own on the open line (the same terminal or socket), close-on-exec, for a
+    // process that must reach the line after this program has ended; -1 when closed or refused.
+    int DuplicateLine() const;
 
     std::uint8_t Port() const { return port_; }
     void SetPort(std::uint8_t Value) { port_ = Value; }
@@ -138,6 +141,11 @@ public:
     TCommNotifyEvent OnCommEvent;
     TCommNotifyRxTxEvent OnCommReceive;
     TCommNotifyRxTxEvent OnCommTransmit;
+    // On the thread that opens and closes: once Open has opened the line, and as Close begins,
+    // before the line is let go. For what holds the line along with the component (the window's
+    // line keeper); they must not throw.
+    std::function<void()> OnOpened;
+    std::function<void()> OnClosing;
 
 protected:
     // Called by the watcher, one per wake, on the watcher thread; Events is the platform's word of

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -209,6 +210,30 @@ TEST_F(CommOnPty, UnopenablePortsRaiseOpenErrorAndLeaveNothing) {
     comm.SetPort(1);
     comm.Open();
     EXPECT_TRUE(comm.IsOpen());
+}
+
+// What holds the line along with the component hears of it once per open line: after a
+// successful open, with the line usable, and before the close lets go of it; a failed open, a
+// second Open or Close, nothing.
+TEST_F(CommOnPty, OpenedAndClosingAreToldOncePerOpenLine) {
+    std::vector<std::string> told;
+    comm.OnOpened = [&] {
+        const int duplicate = comm.DuplicateLine();
+        told.push_back(duplicate >= 0 && write(duplicate, "#", 1) == 1 ? "opened" : "no line");
+        close(duplicate);
+    };
+    comm.OnClosing = [&] { told.push_back(comm.IsOpen() ? "closing" : "closed already"); };
+    EXPECT_EQ(comm.DuplicateLine(), -1);
+    setenv("COM4", "/nonexistent/ttyUSB9", 1);
+    comm.SetPort(4);
+    EXPECT_THROW(comm.Open(), ECommOpenError);
+    comm.SetPort(1);
+    comm.Open();
+    comm.Open();
+    EXPECT_EQ(line.Receive(1, 5s), "#");
+    comm.Close();
+    comm.Close();
+    EXPECT_EQ(told, (std::vector<std::string>{"opened", "closing"}));
 }
 
 TEST_F(CommOnPty, LineSettingsReachTheLine) {

@@ -125,7 +125,8 @@ TShellForm::~TShellForm() {
 // A held jog button is ended and its stop (or a stop command still waiting) is written at once,
 // while the port is still open: the mount must not keep moving after the window is gone. Any
 // other command still waiting is dropped and named on standard error: had the window closed a
-// moment earlier it would never have gone. The whole step is bounded (kCloseLimit). Then the
+// moment earlier it would never have gone. Then whatever was set moving earlier and still moves
+// gets its stop: no window is left to stop it. The whole step is bounded (kCloseLimit). Then the
 // timers stop, so nothing is sent or reported afterwards, and the port, and with it the watcher,
 // goes before any control: no receive step may reach a window that is being taken apart, and a
 // report waiting for the window is let go.
@@ -141,6 +142,7 @@ void TShellForm::FormClose() {
         SayOnStandardError(Edit1->text().toStdString() + ": " + e.what());
     }
     policy_.Enter(TSendPolicy::State::Closed); // also when the stop failed
+    motion_.StopWhatMoves(); // what went out earlier and still moves, typed or clicked
     Timer1->SetEnabled(false);
     Timer2->SetEnabled(false);
     CloseErrorReports();
@@ -289,7 +291,7 @@ void TShellForm::SendStep() {
 void TShellForm::Button2Click() {
     Timer2->SetEnabled(false); // first, so a failing write is reported once, not every 50 ms
     policy_.Sent();
-    Comm1.WriteString(ToAnsi(Edit1->text().toStdString()));
+    motion_.WriteString(ToAnsi(Edit1->text().toStdString())); // the keeper hears of a move first
     Timer1->SetEnabled(true);
 }
 

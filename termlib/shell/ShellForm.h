@@ -17,6 +17,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Timer.h"
 #include "termlib/comm/Comm.h"
+#include "termlib/shell/Motion.h"
 #include "termlib/shell/SendPolicy.h"
 
 #include <QPoint>
@@ -116,6 +117,8 @@ private:
     bool ClosedMeanwhile();
     bool Closed() const { return policy_.Now() == TSendPolicy::State::Closed; }
     TSendPolicy policy_; // window thread only; the hand-over reads it on the window's thread
+    // What the send step and the close set moving or stopped, and the line keeper; after Comm1.
+    TMotionGuard motion_{Comm1};
 };
 
 // The text of a received chunk: the bytes as read, with zero bytes left out. A zero byte would
