@@ -74,7 +74,7 @@ std::unique_ptr<QMessageBox> MakeErrorBox(const std::string& message) {
                                              ErrorBoxText(message), QMessageBox::Ok);
     box->setObjectName(QStringLiteral("ErrorBox"));
     if (!ReportDetail().empty())
-        box->setInformativeText(QString::fromStdString(ReportDetail()));
+        box->setInformativeText(UiDetailText(ReportDetail()));
     return box;
 }
 
