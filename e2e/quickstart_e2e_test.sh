@@ -118,10 +118,10 @@ fi
 
 # After ./run has built one program in a new tree, the README's install steps work.
 if [[ $install == install ]]; then
-    tree=$work/tree
-    # The tree's path is new each time; ccache, when the build uses it, finds its earlier
-    # compilations all the same.
-    export CCACHE_BASEDIR=$work CCACHE_NOHASHDIR=true
+    # Inside the build tree, so below the source directory: ccache, when the build uses it,
+    # finds the compilations of earlier runs and of other clones, whatever this tree's name.
+    tree=$(mktemp -d -p "$build_dir" quickstart.XXXXXX)
+    trap 'rm -rf "$work" "$tree"' EXIT
     if ! QIRA_BUILD="$tree" "$source_dir/run" comports >"$work/first.out" 2>&1; then
         problem "./run comports in a new tree failed: $(cat "$work/first.out")"
     fi
