@@ -15,7 +15,7 @@
 
 #include <string>
 
-inline constexpr char kTextContext[] = "qira";       // written in Japanese
+inline constexpr char kTextContext[] = "qira";      // written in Japanese
 inline constexpr char kPortTextContext[] = "ports"; // written in English
 
 // The desktop's languages in order of preference, as Qt reads them (LANGUAGE, LC_ALL,
