@@ -36,7 +36,9 @@ TEST(LineTrace, AStalledPipeDropsAndCountsInsteadOfWaiting) {
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     ASSERT_TRUE(StartTrace("/proc/self/fd/" + std::to_string(ends[1])));
     const double seconds = SecondsToTrace(50'000);
-    EXPECT_LT(seconds, 5.0); // a blocked write would never return
+    // A blocked write would never return; the bound only has to tell that from a sanitizer on a
+    // loaded machine, which took 5.6 s with 16 tests running on two processors.
+    EXPECT_LT(seconds, 30.0);
     // Now the pipe is read: the queue empties, the next line follows the gap.
     std::string text;
     std::thread reader([&] {
