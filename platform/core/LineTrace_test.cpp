@@ -83,8 +83,11 @@ const Sink kSinks[] = {
      true},
     {"NamedPipeWithoutReader",
      [] {
-         const std::string path = testing::TempDir() + "/trace_fifo_" + std::to_string(getpid());
-         unlink(path.c_str());
+         // In a directory of its own: a name made of the process number alone met, in /tmp,
+         // another user's pipe left by a test run with the same number, which nobody may remove.
+         std::string directory = testing::TempDir() + "/trace_fifo_XXXXXX";
+         EXPECT_NE(mkdtemp(directory.data()), nullptr);
+         const std::string path = directory + "/fifo";
          EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
          return path;
      },
@@ -111,6 +114,11 @@ TEST_P(BrokenSink, OneWarningAndTheTraceEnds) {
     const auto first = said.find(GetParam().warning);
     EXPECT_NE(first, std::string::npos) << said;
     EXPECT_EQ(said.find("warning", first + 1), std::string::npos) << said; // only one
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+        unlink(path.c_str());
+        rmdir(path.substr(0, path.rfind('/')).c_str());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinks, BrokenSink, ::testing::ValuesIn(kSinks),
