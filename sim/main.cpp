@@ -84,6 +84,10 @@ int main(int argc, char** argv) {
         std::cout << usageText();
         return 0;
     }
+    if (options.version) {
+        std::cout << "mountsim (qira-tools) " << MOUNTSIM_VERSION << '\n';
+        return 0;
+    }
     try {
         return run(options);
     } catch (const std::exception& error) {

@@ -78,6 +78,8 @@ Options parseOptions(const std::vector<std::string>& args) {
 
         if (option == "--help" || option == "-h") {
             options.help = true;
+        } else if (option == "--version") {
+            options.version = true;
         } else if (option == "--pty") {
             pty = true;
         } else if (option == "--link") {
@@ -128,7 +130,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             throw UsageError("unknown option '" + args[i] + "'");
         }
     }
-    if (options.help) {
+    if (options.help || options.version) {
         return options;
     }
     if (pty == tcp) {
@@ -181,6 +183,7 @@ Testing:
   --hangup-on CMD   hang up when CMD arrives: with --pty close the line and exit 0,
                     with --tcp close the connection and listen again; may be repeated
   --help            show this text
+  --version         show the version
 
 Signals: SIGINT, SIGTERM end the simulator; SIGUSR1 hangs up now (as --hangup-on);
 SIGUSR2 sends a burst of 256 random bytes now.

@@ -32,6 +32,7 @@ struct FaultOptions {
 
 struct Options {
     bool help = false;
+    bool version = false;
     LineKind line = LineKind::Pty;
     std::string linkPath; // empty: no link
     int tcpPort = 0;

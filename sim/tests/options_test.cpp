@@ -35,6 +35,13 @@ TEST(Options, TcpWithPortZero) {
     EXPECT_FALSE(options.dialect.has_value());
 }
 
+// Either answers alone: no line is needed, and nothing else is checked.
+TEST(Options, HelpAndVersionNeedNoLine) {
+    EXPECT_TRUE(parseOptions({"--help"}).help);
+    EXPECT_TRUE(parseOptions({"--version"}).version);
+    EXPECT_TRUE(parseOptions({"--pty", "--tcp", "1", "--version"}).version);
+}
+
 class BadCommandLine : public testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(BadCommandLine, IsAUsageError) {

@@ -238,6 +238,13 @@ TEST(Process, StatePathThatIsNoFileIsRefusedAtOnce) {
     }
 }
 
+TEST(Process, VersionIsPrintedWithoutALine) {
+    Simulator sim({"--version"});
+    EXPECT_TRUE(std::regex_match(sim.firstLine(),
+                                 std::regex("mountsim \\(qira-tools\\) \\d+\\.\\d+\\.\\d+")));
+    EXPECT_EQ(sim.exitStatus(), 0);
+}
+
 TEST(Process, TraceShowsTheAlignmentQueryAndWhatNothingAnswers) {
     Simulator sim({"--pty", "--trace", "-"});
     const std::string path = sim.firstLine();

@@ -64,7 +64,7 @@ TShellForm::TShellForm(const TShellLayout& layout)
     Label2 = new TLabel(this, "Label2", QT_TRANSLATE_NOOP("qira", "アンサ"), layout.Label2);
     Edit2 = new TEdit(this, "Edit2", QString(), layout.Edit2);
     Edit2->SetFont(layout.Edit2FontSize, layout.Edit2Bold);
-    Edit2->setEnabled(false);
+    Edit2->ShowOnly();
     Button2 = new TButton(this, "Button2", QT_TRANSLATE_NOOP("qira", "コマンド送信"),
                           QRect(layout.Button2, QSize(89, 25)));
     Button2->setEnabled(false);
