@@ -1,5 +1,6 @@
 // The platform calls against a pseudo-terminal (and a loopback TCP peer) standing in for the line.
 #include "CommApi.h"
+#include "testkit/FakeDevices.h"
 #include "testkit/PtyPair.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -134,6 +137,60 @@ TEST(OpenDevice, AFailureSaysWhichLineAndWhy) {
         expected += std::string(program_invocation_short_name) + ": COM5: " + row.device + ": " +
                     row.why + "\n";
     EXPECT_EQ(said, expected);
+}
+
+// A refused open takes nothing with it: once the holder has gone, the line opens again, for
+// another program as for this one. Root ignores the exclusive flag a refusal could leave behind,
+// so as root the test runs in a child as user nobody.
+TEST(OpenDevice, ARefusalLeavesTheLineFreeOnceItsHolderHasGone) {
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(said[0]);
+        auto fail = [&](std::string what, bool ours = true) {
+            const std::string text = ours ? what + ": " + OpenFailureDetail() : what;
+            [[maybe_unused]] ssize_t n = write(said[1], text.data(), text.size());
+            _exit(1);
+        };
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            fail("cannot become user nobody", false);
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, 2); // the refusal is said on standard error
+        PtyPair pty;      // made by this user, so that it may open the device
+        pty.UseAs(7);
+        const pid_t holder = Sleeper(pty.Path());
+        if (OpenCom("COM7") != INVALID_HANDLE_VALUE)
+            fail("opened while another program held the line");
+        StopSleeper(holder);
+        const pid_t other = fork();
+        if (other == 0) {
+            const HANDLE theirs = OpenCom("COM7");
+            if (theirs == INVALID_HANDLE_VALUE)
+                _exit(1);
+            CloseHandle(theirs);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(other, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            fail("another program cannot open the line its holder left", false);
+        const HANDLE port = OpenCom("COM7");
+        if (port == INVALID_HANDLE_VALUE)
+            fail("cannot open the line its holder left");
+        CloseHandle(port);
+        _exit(0);
+    }
+    close(said[1]);
+    std::string why(4096, '\0');
+    const ssize_t n = read(said[0], why.data(), why.size());
+    why.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    close(said[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << why << " (status " << status << ")";
 }
 
 TEST_F(Line, SecondOpenFailsHereAndInAnotherProcess) {
