@@ -1,12 +1,19 @@
 // The COM numbering on a stand-in machine: built-in ports read from the driver's port type,
 // adapters plugged and unplugged as by-id links to pseudo-terminals, numbers kept in the user's
-// state between runs.
+// state between runs, planted links that lead to no regular file.
 #include "DeviceState.h"
 #include "PortNumbers.h"
 #include "testkit/FakeDevices.h"
+#include "testkit/LinkKit.h"
 #include "testkit/PtyPair.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,4 +88,67 @@ TEST(PortNumbers, FilesAreReadFromTheirPlacesAndTheVariableComesFirst) {
     EXPECT_EQ(CurrentPortMap().Choice(3).path, "");
     unsetenv("com3");
     unsetenv("COM03");
+}
+
+namespace {
+
+// Counts the opens of one file (a terminal, a FIFO) while it lives; looking at a file is no open.
+class OpenCount {
+public:
+    explicit OpenCount(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ < 0 || inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0)
+            throw std::runtime_error("cannot watch " + path);
+    }
+    ~OpenCount() { close(fd_); }
+    OpenCount(const OpenCount&) = delete;
+    OpenCount& operator=(const OpenCount&) = delete;
+    int Opens() {
+        alignas(inotify_event) char events[4096];
+        for (ssize_t n; (n = read(fd_, events, sizeof events)) > 0;)
+            for (const char* at = events; at < events + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                opens_ += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+                at += sizeof(inotify_event) + event->len;
+            }
+        return opens_;
+    }
+
+private:
+    int fd_;
+    int opens_ = 0;
+};
+
+} // namespace
+
+// Every file the numbering and the device checks read may be a link someone planted: to a
+// terminal (opening it would raise its DTR and reset the board behind it) or to a FIFO. Neither is
+// ever opened; each such file counts as unusable.
+TEST(PortNumbers, NoFileIsOpenedThatIsNoRegularFile) {
+    FakeDevices machine;
+    PtyPair terminal, adapter;
+    const std::string fifo = machine.Path("/fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    OpenCount terminalOpens(terminal.Path()), fifoOpens(fifo);
+    machine.AddBuiltIn(0, 4);
+    machine.Plug(kFtdi, adapter.Path());
+    const std::pair<std::string, std::string> links[] = {
+        {machine.UserPortsFile(), terminal.Path()},
+        {machine.Path("/etc/qira-tools/ports"), fifo},
+        {machine.RecordsFile(), terminal.Path()},
+        {UucpLockFile(adapter.Path()), terminal.Path()},
+        {machine.Path("/sys/class/tty/ttyS0/type"), fifo},
+    };
+    for (const auto& [file, target] : links) {
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        std::filesystem::remove(file);
+        std::filesystem::create_symlink(target, file);
+    }
+    CaughtStderr err; // the warnings about files that are no regular files
+    FindComPort(1);
+    CheckDevice(machine.Path("/dev/serial/by-id/" + kFtdi));
+    std::string text, why;
+    EXPECT_EQ(ReadPortFile(UucpLockFile(adapter.Path()), text, why), FileState::Unusable);
+    EXPECT_EQ(why, "not a regular file");
+    EXPECT_EQ(terminalOpens.Opens(), 0);
+    EXPECT_EQ(fifoOpens.Opens(), 0);
 }
