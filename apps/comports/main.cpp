@@ -30,7 +30,8 @@ SYNOPSIS
 DESCRIPTION
     The tools (mountconsole, ratetable, gearplay, catalogtool, sitesetup, termshell) offer the
     ports COM1 to COM4. COMn stands for the first of:
-      1. the environment variable COMn: a device path, or tcp:HOST:PORT for a serial server;
+      1. the environment variable COMn: an absolute device path, or tcp:HOST:PORT for a
+         serial server (with a port from 1 to 65535; any other value stands for nothing);
       2. a line COMn=PATH in the user's ports file, then in the system's ports file;
       3. the automatic number: built-in ports with a UART (a /dev/ttyS* whose driver reports a
          port type) take COM1, COM2, ... in order; each USB or ACM adapter, known by its name

@@ -1,6 +1,8 @@
 // The platform calls against a pseudo-terminal (and a loopback TCP peer) standing in for the line.
 #include "CommApi.h"
+#include "PortMap.h"
 #include "testkit/FakeDevices.h"
+#include "testkit/LinkKit.h"
 #include "testkit/PtyPair.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <grp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -110,7 +113,6 @@ TEST(OpenDevice, AFailureSaysWhichLineAndWhy) {
     const Row rows[] = {
         {"/nonexistent/tty", "not present", ERROR_FILE_NOT_FOUND},
         {"/dev/null", "not a serial line", ERROR_INVALID_PARAMETER},
-        {"tcp:mount", "not tcp:HOST:PORT", ERROR_INVALID_PARAMETER},
         {"tcp:127.0.0.1:" + std::to_string(ntohs(a.sin_port)), "Connection refused",
          ERROR_FILE_NOT_FOUND},
     };
@@ -137,6 +139,45 @@ TEST(OpenDevice, AFailureSaysWhichLineAndWhy) {
         expected += std::string(program_invocation_short_name) + ": COM5: " + row.device + ": " +
                     row.why + "\n";
     EXPECT_EQ(said, expected);
+}
+
+// A variable is held to what a ports-file line is: one that cannot be a port is refused with the
+// reason, and nothing is opened. The resolver alone would take port 69615 for 4079.
+TEST(OpenDevice, AVariableThatCannotBeAPortIsRefusedAndSaysWhy) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t length = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+    const std::string wrapped = "tcp:127.0.0.1:" + std::to_string(ntohs(a.sin_port) + 65536);
+    struct Row {
+        std::string value, why;
+    };
+    const Row rows[] = {
+        {wrapped, "the TCP port must be a number from 1 to 65535"},
+        {"tcp:mount", "expected tcp:HOST:PORT"},
+        {"tcp::4001", "expected tcp:HOST:PORT"},
+        {"ttyUSB0", "the path must be absolute or tcp:HOST:PORT"},
+        {"/dev/tty\x1b[2J", "the path holds a control character"},
+    };
+    CaughtStderr err;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        setenv("COM5", row.value.c_str(), 1);
+        EXPECT_EQ(OpenCom("COM5"), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(OpenFailureDetail(), "COM5: the variable COM5=" + Printable(row.value) +
+                                           " cannot be used: " + row.why);
+    }
+    unsetenv("COM5");
+    pollfd p{listener, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 200), 0) << "a connection came";
+    close(listener);
+    EXPECT_NE(err.Text().find("COM5: the variable COM5=" + wrapped + " cannot be used: "),
+              std::string::npos);
 }
 
 // A refused open takes nothing with it: once the holder has gone, the line opens again, for

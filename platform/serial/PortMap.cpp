@@ -135,6 +135,13 @@ bool IsPortPath(const std::string& path) {
     return PortPathProblem(path).empty();
 }
 
+std::string VariableProblem(int number, const std::string& value) {
+    const std::string why = PortPathProblem(value);
+    return why.empty() ? why
+                       : "the variable " + ComName(number) + "=" + Printable(value) +
+                             " cannot be used: " + why;
+}
+
 std::string WithoutRecord(const std::string& records, int number, std::string& byId) {
     std::istringstream in(records);
     std::string kept, line;
@@ -309,8 +316,12 @@ PortMap MapPorts(const PortInputs& in) {
         if (map.choices.count(number) == 0)
             map.choices[number] = {path, source, byIdOf(path), ""};
     };
-    for (const auto& [number, value] : in.environment)
-        pin(number, value, PortSource::Environment);
+    for (const auto& [number, value] : in.environment) {
+        if (std::string why = VariableProblem(number, value); !why.empty())
+            map.choices[number] = {"", PortSource::Environment, "", why};
+        else
+            pin(number, value, PortSource::Environment);
+    }
     for (const auto& [number, line] : user)
         pin(number, line.value, PortSource::UserFile);
     for (const auto& [number, line] : system)

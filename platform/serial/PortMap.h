@@ -4,7 +4,8 @@
 // pure so every rule can be checked from a table.
 //
 // COMn, first match wins:
-//   1. the variable COMn (any path, or tcp:HOST:PORT);
+//   1. the variable COMn, a path or tcp:HOST:PORT as in a ports file (one that is neither stands
+//      for nothing, and the choice says why);
 //   2. a line "COMn=PATH" in the user's ports file, then in the system's;
 //   3. automatic: built-in ports with a UART take COM1, COM2, ... in their order; each adapter,
 //      known by its /dev/serial/by-id name, keeps the number recorded for it; an adapter seen for
@@ -78,6 +79,10 @@ PortMap MapPorts(const PortInputs& inputs);
 // tcp:HOST:PORT as described at the top.
 std::string PortPathProblem(const std::string& path);
 bool IsPortPath(const std::string& path);
+
+// Why the variable COM<number> holding `value` cannot stand for the port, as the user is told;
+// "" when it can. A variable is held to what a ports-file line is.
+std::string VariableProblem(int number, const std::string& value);
 
 // The records without the one for COM<number>; `byId` is the adapter it named, "" when none.
 std::string WithoutRecord(const std::string& records, int number, std::string& byId);

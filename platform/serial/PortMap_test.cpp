@@ -159,6 +159,10 @@ TEST(PortMap, ResolvesByTheRulesInOrder) {
           "user:3: skipped: the TCP port must be a number from 1 to 65535",
           "user:4: skipped: the path holds a control character",
           "user:5: skipped: the path is longer than 4095 bytes"}},
+        {"a variable that cannot be a port stands for nothing, whatever the files say",
+         Given({{1, "tcp:h:69615"}, {2, "ttyUSB0"}}, "COM1=/dev/ttyS1\nCOM2=/dev/ttyS2\n", "", "",
+               {}, {}),
+         "COM1=none (env)\nCOM2=none (env)\nCOM3=none (none)\nCOM4=none (none)\n"},
         {"at most five warnings a file, then one that counts the rest",
          Given({}, "a\nb\nc\nd\ne\nf\ng\nCOM1=/dev/ttyS1\nh\n", "", "", {}, {}),
          "COM1=/dev/ttyS1 (user)\nCOM2=none (none)\nCOM3=none (none)\nCOM4=none (none)\n",
@@ -211,4 +215,10 @@ TEST(PortMap, AdaptersNoNumberReachesAreListed) {
     in.userFile = "COM2=/dev/ttyUSB0\n"; // pinned by its device: reached, with its by-id name
     EXPECT_EQ(MapPorts(in).unnumbered, std::vector<std::string>{"/dev/ttyACM3"});
     EXPECT_EQ(MapPorts(in).Choice(2).byId, kFtdi);
+}
+
+TEST(PortMap, AVariableThatCannotBeAPortSaysWhy) {
+    const PortMap map = MapPorts(Given({{1, "tcp:127.0.0.1:69615"}}, "", "", "", {}, {}));
+    EXPECT_EQ(map.Choice(1).reason, "the variable COM1=tcp:127.0.0.1:69615 cannot be used: the "
+                                    "TCP port must be a number from 1 to 65535");
 }

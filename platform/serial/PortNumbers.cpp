@@ -298,6 +298,8 @@ PortMap CurrentPortMap() {
 PortChoice FindComPort(int number) {
     if (const char* value = std::getenv(ComName(number).c_str());
         value != nullptr && *value != '\0') {
+        if (std::string why = VariableProblem(number, value); !why.empty())
+            return {"", PortSource::Environment, "", why};
         PortChoice choice{value, PortSource::Environment, "", ""};
         const std::string byId = ByIdDirectory() + "/";
         if (choice.path.rfind(byId, 0) == 0)
