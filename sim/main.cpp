@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     using namespace mountsim;
     Options options;
     try {
-        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        options = parseOptions(argumentsOf(argc, argv));
     } catch (const UsageError& error) {
         std::cerr << "mountsim: " << error.what() << "\nTry 'mountsim --help'.\n";
         return 2;

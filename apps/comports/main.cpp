@@ -1,5 +1,6 @@
 // comports: shows which device each COM port of the tools stands for, and pins or unpins a COM
 // number in the user's ports file. Runs no window; the rules it shows are PortMap's.
+#include "platform/core/Options.h"
 #include "platform/core/StandardError.h"
 #include "platform/serial/DeviceState.h"
 #include "platform/serial/PortNumbers.h"
@@ -258,7 +259,8 @@ int Pin(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 1)
+    NameTheProgram();
+    if (argc < 2) // with argc 0 (not even argv[0]) as with no arguments
         return List();
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") {
