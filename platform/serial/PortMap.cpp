@@ -79,6 +79,15 @@ std::string CheckById(const std::string& value) {
     return name.empty() || name.find('/') != std::string::npos ? "expected a by-id name" : "";
 }
 
+// Whether a by-id name survives a record line: a blank ends the name there, a line end or another
+// control character breaks the line. udev's names never hold one; a name that does gets no number.
+bool RecordableById(const std::string& byId) {
+    for (const char c : byId)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F)
+            return false;
+    return !byId.empty();
+}
+
 struct Record {
     std::string byId;
     long long seen = 0; // 0: not known
@@ -260,7 +269,9 @@ PortMap MapPorts(const PortInputs& in) {
         return oldest;
     };
 
-    std::vector<PortAdapter> adapters = in.adapters;
+    std::vector<PortAdapter> adapters;
+    std::copy_if(in.adapters.begin(), in.adapters.end(), std::back_inserter(adapters),
+                 [](const PortAdapter& adapter) { return RecordableById(adapter.byId); });
     std::sort(adapters.begin(), adapters.end(),
               [](const PortAdapter& a, const PortAdapter& b) { return a.byId < b.byId; });
     for (const auto& adapter : adapters) {

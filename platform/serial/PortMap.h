@@ -8,10 +8,11 @@
 //      for nothing, and the choice says why);
 //   2. a line "COMn=PATH" in the user's ports file, then in the system's;
 //   3. automatic: built-in ports with a UART take COM1, COM2, ... in their order; each adapter,
-//      known by its /dev/serial/by-id name, keeps the number recorded for it; an adapter seen for
-//      the first time gets the lowest number that no built-in port, record or ports-file line
-//      holds, and that number is recorded. A record stays while its adapter is unplugged.
-//      Numbers stay within reach of the tools (COM1 to COM4):
+//      known by its /dev/serial/by-id name, keeps the number recorded for it (a name that holds
+//      a blank or a control character cannot be recorded, and its adapter gets no number); an
+//      adapter seen for the first time gets the lowest number that no built-in port, record or
+//      ports-file line holds, and that number is recorded. A record stays while its adapter is
+//      unplugged. Numbers stay within reach of the tools (COM1 to COM4):
 //      - an adapter present whose number a built-in port or a ports-file line has taken since
 //        moves to the lowest free number (a note says so);
 //      - when no number up to COM4 is free but some are held by records of adapters that are

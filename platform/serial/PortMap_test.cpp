@@ -217,6 +217,25 @@ TEST(PortMap, AdaptersNoNumberReachesAreListed) {
     EXPECT_EQ(MapPorts(in).Choice(2).byId, kFtdi);
 }
 
+// A record line ends a by-id name at a blank and at a line end: an adapter whose name holds one
+// gets no number (it would change number, and the records be written, at every look), and is
+// listed among those no number reaches; the others are numbered as usual.
+TEST(PortMap, AnAdapterWhoseNameARecordCannotHoldGetsNoNumber) {
+    for (const std::string& name :
+         std::vector<std::string>{"a b", "a\nCOM1=b", "a\tb", std::string("a\0b", 3)}) {
+        SCOPED_TRACE(name);
+        const std::vector<PortAdapter> adapters = {{name, "/dev/ttyUSB1"}, kFtdiOn0};
+        PortMap map = MapPorts(Given({}, "", "", "", {}, adapters));
+        EXPECT_EQ(map.records, "COM1=" + kFtdi + "\n");
+        EXPECT_EQ(map.unnumbered, std::vector<std::string>{kById + "/" + name});
+        map = MapPorts(Given({}, "", "", map.records, {}, adapters));
+        EXPECT_FALSE(map.recordsChanged);
+        EXPECT_EQ(Shown(map),
+                  "COM1=" + kById + "/" + kFtdi +
+                      " (adapter)\nCOM2=none (none)\nCOM3=none (none)\nCOM4=none (none)\n");
+    }
+}
+
 TEST(PortMap, AVariableThatCannotBeAPortSaysWhy) {
     const PortMap map = MapPorts(Given({{1, "tcp:127.0.0.1:69615"}}, "", "", "", {}, {}));
     EXPECT_EQ(map.Choice(1).reason, "the variable COM1=tcp:127.0.0.1:69615 cannot be used: the "
