@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <grp.h>
+#include <limits>
 #include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -125,15 +126,17 @@ std::string LockFileHolder(const std::string& device) {
     std::string text, why;
     if (ReadPortFile(UucpLockFile(device), text, why) != FileState::Whole || text.empty())
         return "";
-    long pid = 0;
+    long long pid = 0;
     if (text.size() == 4 && text.find_first_not_of(" 0123456789\n") != std::string::npos) {
         std::int32_t binary = 0; // the old binary form
         std::memcpy(&binary, text.data(), sizeof binary);
         pid = binary;
     } else {
-        pid = std::strtol(text.c_str(), nullptr, 10);
+        pid = std::strtoll(text.c_str(), nullptr, 10);
     }
-    if (pid <= 0 || pid == getpid() || (kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM))
+    // A number beyond pid_t's range names no process; cut down to it, it would name another.
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == getpid() ||
+        (kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM))
         return ""; // a lock file left behind
     return HolderText(std::to_string(pid));
 }

@@ -241,3 +241,27 @@ TEST(PortMap, AVariableThatCannotBeAPortSaysWhy) {
     EXPECT_EQ(map.Choice(1).reason, "the variable COM1=tcp:127.0.0.1:69615 cannot be used: the "
                                     "TCP port must be a number from 1 to 65535");
 }
+
+// A text for a message keeps within its limit in bytes whatever its bytes are, and cuts UTF-8
+// only between characters.
+TEST(PortMap, PrintableKeepsWithinItsLimit) {
+    struct Row {
+        std::string text;
+        std::size_t limit;
+        std::string shown;
+    };
+    const std::string e = "\xC3\xA9"; // é
+    const Row rows[] = {
+        {"short", 8, "short"},
+        {"abcdefghijkl", 8, "ab…kl"},
+        {std::string(1, '\0') + std::string(12, '\x80'), 8, "\\x…"},
+        {e + e + e + e + e + e, 8, e + "…" + e},
+        {"a\x01" + std::string(300, 'b'), 200,
+         "a\\x01" + std::string(93, 'b') + "…" + std::string(98, 'b')},
+        {std::string(20, '\xBF'), 11, std::string(4, '\xBF') + "…" + std::string(4, '\xBF')},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shown);
+        EXPECT_EQ(Printable(row.text, row.limit), row.shown);
+    }
+}

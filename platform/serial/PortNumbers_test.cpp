@@ -9,10 +9,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <iterator>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <stdexcept>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -151,4 +162,52 @@ TEST(PortNumbers, NoFileIsOpenedThatIsNoRegularFile) {
     EXPECT_EQ(why, "not a regular file");
     EXPECT_EQ(terminalOpens.Opens(), 0);
     EXPECT_EQ(fifoOpens.Opens(), 0);
+}
+
+// The records cannot be written when the file system fails the last step, the close (NFS says a
+// full disk only there): the reason given is the close's own, not what an earlier call left.
+TEST(PortNumbers, AFailingCloseOfTheRecordsIsSaidAsItIs) {
+#if defined(__x86_64__)
+    FakeDevices machine;
+    const std::string records = machine.RecordsFile();
+    std::filesystem::create_directories(std::filesystem::path(records).parent_path());
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        // The temporary file gets the lowest free descriptor; closing that one fails with EIO.
+        const int next = open("/dev/null", O_RDONLY);
+        close(next);
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(next), 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            _exit(2);
+        std::string why;
+        const bool written = ReplaceFile(records, "COM1=" + kFtdi + "\n", 0600, why);
+        [[maybe_unused]] ssize_t n = write(said[1], why.data(), why.size());
+        _exit(written ? 1 : 0);
+    }
+    close(said[1]);
+    std::string why(256, '\0');
+    const ssize_t n = read(said[0], why.data(), why.size());
+    why.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    close(said[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(why, std::strerror(EIO));
+#else
+    GTEST_SKIP() << "the failing close is made with a seccomp filter for x86-64";
+#endif
 }
