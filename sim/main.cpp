@@ -55,6 +55,12 @@ int run(const Options& options) {
     RealClock clock;
     StateFile stateFile(options.statePath.empty() ? defaultStatePath()
                                                   : std::filesystem::path(options.statePath));
+    // Said on standard error only: the first line on standard output is the line's.
+    if (const std::size_t removed = stateFile.removeLeftovers(); removed > 0) {
+        std::cerr << "mountsim: removed " << removed
+                  << " temporary files that interrupted saves left beside "
+                  << stateFile.path().string() << '\n';
+    }
     Controller controller(clock, stateFile, [&trace](const std::string& message) {
         std::cerr << "mountsim: " << message << '\n';
         trace.event(message);
