@@ -17,6 +17,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Timer.h"
 #include "termlib/comm/Comm.h"
+#include "termlib/shell/ChunkText.h"
 #include "termlib/shell/SendPolicy.h"
 
 #include <QPoint>
@@ -118,6 +119,3 @@ private:
     TSendPolicy policy_; // window thread only; the hand-over reads it on the window's thread
 };
 
-// The text of a received chunk: the bytes as read, with zero bytes left out. A zero byte would
-// end a C string there, but the controller's bytes after it are still its reply.
-std::string ChunkText(const char* buffer, std::size_t size);
