@@ -74,19 +74,20 @@ std::map<int, Line> ReadLines(const std::string& text, const std::string& fileNa
     return lines;
 }
 
-std::string CheckById(const std::string& value) {
-    const std::string name = value.substr(0, value.find(' '));
-    return name.empty() || name.find('/') != std::string::npos ? "expected a by-id name" : "";
-}
-
 // Whether a by-id name survives a record line: a blank ends the name there, a line end or another
-// control character breaks the line. udev's names never hold one; a name that does gets no number.
+// control character breaks the line, and a file name has no "/". udev's names never hold one; a
+// name that does gets no number.
 bool RecordableById(const std::string& byId) {
     for (const char c : byId)
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '/')
             return false;
     return !byId.empty();
 }
+
+std::string CheckById(const std::string& value) {
+    return RecordableById(value.substr(0, value.find(' '))) ? "" : "expected a by-id name";
+}
+
 
 struct Record {
     std::string byId;
