@@ -88,8 +88,9 @@ std::string VariableProblem(int number, const std::string& value);
 // The records without the one for COM<number>; `byId` is the adapter it named, "" when none.
 std::string WithoutRecord(const std::string& records, int number, std::string& byId);
 
-// A text for a message: control characters written \xHH, at most `limit` characters kept, the
-// middle given up for "…" when it is longer.
+// A text for a message: control characters written \xHH, at most `limit` bytes kept (a limit
+// under 8 keeps all), the middle given up for "…" when it is longer; UTF-8 is cut only between
+// characters.
 std::string Printable(const std::string& text, std::size_t limit = 200);
 
 constexpr int kOfferedPorts = 4; // the tools offer COM1 to COM4
