@@ -88,7 +88,6 @@ std::string CheckById(const std::string& value) {
     return RecordableById(value.substr(0, value.find(' '))) ? "" : "expected a by-id name";
 }
 
-
 struct Record {
     std::string byId;
     long long seen = 0; // 0: not known

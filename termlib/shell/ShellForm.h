@@ -118,4 +118,3 @@ private:
     bool Closed() const { return policy_.Now() == TSendPolicy::State::Closed; }
     TSendPolicy policy_; // window thread only; the hand-over reads it on the window's thread
 };
-
