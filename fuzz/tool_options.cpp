@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     unsetenv("QIRA_TRACE");
@@ -39,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static std::FILE* nowhere = std::fopen("/dev/null", "w");
     const auto status = TakeToolOptions(argc, argv.get(), nowhere, nowhere);
     StopTrace();
+    truncate(trace.c_str(), 0); // a trace appends; millions of runs would fill the disk
     if (status)
         return 0;
     fuzz::Check(argc >= 0 && static_cast<std::size_t>(argc) < slots, "argc stays within argv",
