@@ -55,6 +55,12 @@ int run(const Options& options) {
     RealClock clock;
     StateFile stateFile(options.statePath.empty() ? defaultStatePath()
                                                   : std::filesystem::path(options.statePath));
+    // Said on standard error only: the first line on standard output is the line's.
+    if (const std::size_t removed = stateFile.removeLeftovers(); removed > 0) {
+        std::cerr << "mountsim: removed " << removed
+                  << " temporary files that interrupted saves left beside "
+                  << stateFile.path().string() << '\n';
+    }
     Controller controller(clock, stateFile, [&trace](const std::string& message) {
         std::cerr << "mountsim: " << message << '\n';
         trace.event(message);
@@ -75,7 +81,7 @@ int main(int argc, char** argv) {
     using namespace mountsim;
     Options options;
     try {
-        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        options = parseOptions(argumentsOf(argc, argv));
     } catch (const UsageError& error) {
         std::cerr << "mountsim: " << error.what() << "\nTry 'mountsim --help'.\n";
         return 2;

@@ -59,5 +59,29 @@
         <source>not tcp:HOST:PORT</source>
         <translation>tcp:HOST:PORT の形ではない</translation>
     </message>
+    <message>
+        <source>the variable %1 cannot be used: %2</source>
+        <translation>変数 %1 は使えない：%2</translation>
+    </message>
+    <message>
+        <source>the path holds a control character</source>
+        <translation>パスに制御文字がある</translation>
+    </message>
+    <message>
+        <source>expected tcp:HOST:PORT</source>
+        <translation>tcp:HOST:PORT の形でなければならない</translation>
+    </message>
+    <message>
+        <source>the TCP port must be a number from 1 to 65535</source>
+        <translation>TCP のポートは 1 から 65535 までの数でなければならない</translation>
+    </message>
+    <message>
+        <source>the path must be absolute or tcp:HOST:PORT</source>
+        <translation>パスは絶対パスか tcp:HOST:PORT でなければならない</translation>
+    </message>
+    <message>
+        <source>the path is longer than %1 bytes</source>
+        <translation>パスが %1 バイトより長い</translation>
+    </message>
 </context>
 </TS>

@@ -1,5 +1,6 @@
 // comports: shows which device each COM port of the tools stands for, and pins or unpins a COM
 // number in the user's ports file. Runs no window; the rules it shows are PortMap's.
+#include "platform/core/Options.h"
 #include "platform/core/StandardError.h"
 #include "platform/serial/DeviceState.h"
 #include "platform/serial/PortNumbers.h"
@@ -30,8 +31,9 @@ SYNOPSIS
 DESCRIPTION
     The tools (mountconsole, ratetable, gearplay, catalogtool, sitesetup,
     termshell) offer the ports COM1 to COM4. COMn stands for the first of:
-      1. the environment variable COMn: a device path, or tcp:HOST:PORT for a
-         serial server;
+      1. the environment variable COMn: an absolute device path, or
+         tcp:HOST:PORT for a serial server (with a port from 1 to 65535; any
+         other value stands for nothing);
       2. a line COMn=PATH in the user's ports file, then in the system's ports
          file;
       3. the automatic number: built-in ports with a UART (a /dev/ttyS* whose
@@ -275,7 +277,8 @@ int Pin(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 1)
+    NameTheProgram();
+    if (argc < 2) // with argc 0 (not even argv[0]) as with no arguments
         return List();
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <grp.h>
+#include <limits>
 #include <mutex>
 #include <pwd.h>
 #include <sstream>
@@ -40,22 +41,8 @@ bool MemberOfGroup(gid_t gid) {
         return true;
     std::string groupFile, why;
     if (!DeviceRoot().empty() &&
-        ReadPortFile(DeviceRoot() + "/etc/group", groupFile, why) != FileState::Missing) {
-        std::istringstream lines(groupFile);
-        for (std::string line; std::getline(lines, line);) {
-            std::vector<std::string> fields;
-            std::istringstream parts(line);
-            for (std::string field; std::getline(parts, field, ':');)
-                fields.push_back(field);
-            if (fields.size() == 4 && fields[2] == std::to_string(gid)) {
-                std::istringstream members(fields[3]);
-                for (std::string member; std::getline(members, member, ',');)
-                    if (member == name)
-                        return true;
-            }
-        }
-        return false;
-    }
+        ReadPortFile(DeviceRoot() + "/etc/group", groupFile, why) != FileState::Missing)
+        return GroupListsMember(groupFile, gid, name);
     if (const group* entry = getgrgid(gid); entry != nullptr)
         for (char** member = entry->gr_mem; member != nullptr && *member != nullptr; ++member)
             if (name == *member)
@@ -142,22 +129,45 @@ std::string HeldElsewhere(const std::string& device) {
 // The holder a live uucp lock file names, "" when there is none.
 std::string LockFileHolder(const std::string& device) {
     std::string text, why;
-    if (ReadPortFile(UucpLockFile(device), text, why) != FileState::Whole || text.empty())
+    if (ReadPortFile(UucpLockFile(device), text, why) != FileState::Whole)
         return "";
-    long pid = 0;
-    if (text.size() == 4 && text.find_first_not_of(" 0123456789\n") != std::string::npos) {
-        std::int32_t binary = 0; // the old binary form
-        std::memcpy(&binary, text.data(), sizeof binary);
-        pid = binary;
-    } else {
-        pid = std::strtol(text.c_str(), nullptr, 10);
-    }
-    if (pid <= 0 || pid == getpid() || (kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM))
+    const pid_t pid = PidOfLockText(text);
+    if (pid <= 0 || pid == getpid() || (kill(pid, 0) != 0 && errno != EPERM))
         return ""; // a lock file left behind
     return HolderText(std::to_string(pid));
 }
 
 } // namespace
+
+pid_t PidOfLockText(const std::string& text) {
+    long long pid = 0;
+    if (text.size() == 4 && text.find_first_not_of(" 0123456789\n") != std::string::npos) {
+        std::int32_t binary = 0; // the old binary form
+        std::memcpy(&binary, text.data(), sizeof binary);
+        pid = binary;
+    } else {
+        pid = std::strtoll(text.c_str(), nullptr, 10);
+    }
+    // A number beyond pid_t's range names no process; cut down to it, it would name another.
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(pid) : 0;
+}
+
+bool GroupListsMember(const std::string& groupFile, gid_t gid, const std::string& user) {
+    std::istringstream lines(groupFile);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        for (std::string field; std::getline(parts, field, ':');)
+            fields.push_back(field);
+        if (fields.size() == 4 && fields[2] == std::to_string(gid)) {
+            std::istringstream members(fields[3]);
+            for (std::string member; std::getline(members, member, ',');)
+                if (member == user)
+                    return true;
+        }
+    }
+    return false;
+}
 
 std::string UucpLockFile(const std::string& device) {
     return DeviceRoot() + "/run/lock/LCK.." + device.substr(device.rfind('/') + 1);

@@ -51,3 +51,10 @@ DeviceStatus CheckDevice(const std::string& path);
 // in group G, log out and in again" (or "no permission"), "in use by PROGRAM (PID n)" (or "in
 // use").
 std::string StatusText(const DeviceStatus& status);
+
+// The process a uucp lock file's text names (ten digits and a line end, or the old four-byte
+// binary form); 0 when it names none (no number, or one beyond pid_t's range).
+pid_t PidOfLockText(const std::string& text);
+
+// Whether a group file's text (the format of /etc/group) lists `user` as a member of group `gid`.
+bool GroupListsMember(const std::string& groupFile, gid_t gid, const std::string& user);

@@ -71,6 +71,8 @@ TEST(DeviceState, HoldersAreProgramsWithTheDeviceOpenOrALiveLockFile) {
          Named(other)},
         {"this program itself", std::to_string(getpid()) + "\n", ""},
         {"a program that is gone", "2147483646\n", ""},
+        {"beyond pid_t's range, 2^32 + 1 (cut down, PID 1)", "4294967297\n", ""},
+        {"far beyond any range", "99999999999999999999999\n", ""},
         {"no number", "garbage\n", ""},
         {"empty", "", ""},
     };

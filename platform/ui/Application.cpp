@@ -295,7 +295,10 @@ TApplication::Prepared::Prepared(int argc, char** argv) {
 
 TApplication::TApplication(int& argc, char** argv) : prepared_(argc, argv), app_(argc, argv) {
     qInstallMessageHandler(qtHandler); // the platform is open
-    QApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
+    // With no argv[0] at all, the name the options found for the program (Options.h).
+    QApplication::setApplicationName(argc > 0 && argv[0] != nullptr
+                                         ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()
+                                         : QString::fromLocal8Bit(program_invocation_short_name));
     UseClassicStyle();
     UseDesktopLanguage();
     InstallErrorReport();

@@ -25,6 +25,13 @@ const char* const kPortTexts[] = {
     QT_TRANSLATE_NOOP("ports", "no answer within 3 s (name lookup and connect)"),
     QT_TRANSLATE_NOOP("ports", "the name could not be looked up just now (try again)"),
     QT_TRANSLATE_NOOP("ports", "not tcp:HOST:PORT"),
+    // A COMn variable that cannot be a port: "%1" is the variable as set, "%2" the reason.
+    QT_TRANSLATE_NOOP("ports", "the variable %1 cannot be used: %2"),
+    QT_TRANSLATE_NOOP("ports", "the path holds a control character"),
+    QT_TRANSLATE_NOOP("ports", "expected tcp:HOST:PORT"),
+    QT_TRANSLATE_NOOP("ports", "the TCP port must be a number from 1 to 65535"),
+    QT_TRANSLATE_NOOP("ports", "the path must be absolute or tcp:HOST:PORT"),
+    QT_TRANSLATE_NOOP("ports", "the path is longer than %1 bytes"),
 };
 
 QString Translate(const char* source) {
@@ -43,13 +50,23 @@ QString Translated(const QString& text, int depth) {
         const qsizetype at = pattern.indexOf(QLatin1String("%1"));
         if (at < 0)
             continue;
+        // "%2", where there is one, is the reason, translated in its turn; "%1" is then what the
+        // user gave, kept as it is.
+        const qsizetype second = pattern.indexOf(QLatin1String("%2"));
         const QString head = pattern.left(at);
-        const QString tail = pattern.mid(at + 2);
-        if (text.size() <= head.size() + tail.size() || !text.startsWith(head) ||
+        const QString middle = second < 0 ? QString() : pattern.mid(at + 2, second - at - 2);
+        const QString tail = pattern.mid(second < 0 ? at + 2 : second + 2);
+        if (text.size() <= head.size() + middle.size() + tail.size() || !text.startsWith(head) ||
             !text.endsWith(tail))
             continue;
         const QString inside = text.mid(head.size(), text.size() - head.size() - tail.size());
-        return Translate(source).arg(Translated(inside, depth - 1));
+        if (second < 0)
+            return Translate(source).arg(Translated(inside, depth - 1));
+        const qsizetype split = inside.indexOf(middle);
+        if (split <= 0)
+            continue;
+        return Translate(source).arg(inside.left(split),
+                                     Translated(inside.mid(split + middle.size()), depth - 1));
     }
     return text;
 }

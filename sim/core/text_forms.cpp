@@ -331,9 +331,10 @@ bool isValidUserObject(std::string_view text) {
     if (text[18] != ' ') {
         return false;
     }
+    // A "#" would end the command that sets it, and cut the answer that gives it back.
     for (const char c : text.substr(19)) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
+        if (byte < 0x20 || byte == 0x7F || c == '#') {
             return false;
         }
     }
@@ -471,9 +472,10 @@ bool isValidSiteName(std::string_view text) {
     if (text.size() > maxSiteNameLength) {
         return false;
     }
+    // What the set command can carry: a "#" ends it and a ":" starts the next command.
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
+        if (byte < 0x20 || byte == 0x7F || c == '#' || c == ':') {
             return false;
         }
     }

@@ -57,7 +57,8 @@ std::optional<int> parseBaseConstant(std::string_view text);
 std::string formatBaseConstant(int value);
 
 // User object data: "HH:MM:SS sDD:MM:SS", then optionally a blank and a comment of printable
-// bytes (bytes above 0x7F pass, for Shift JIS text). At most maxUserObjectLength bytes.
+// bytes but "#" (bytes above 0x7F pass, for Shift JIS text). At most maxUserObjectLength bytes.
+// What a state file holds is held to this too: only what the line could have set.
 constexpr std::size_t maxUserObjectLength = 64;
 bool isValidUserObject(std::string_view text);
 
@@ -88,7 +89,8 @@ std::string formatWestLongitude(int eastArcMinutes);
 std::optional<int> parseUtcMinusLocal(std::string_view text);
 std::string formatUtcMinusLocal(int utcOffsetTenths);
 
-// Site name: at most maxSiteNameLength printable bytes (above 0x7F allowed), may be empty.
+// Site name: at most maxSiteNameLength printable bytes but "#" and ":" (above 0x7F allowed), may
+// be empty: what ":SM" to ":SP" can carry.
 constexpr std::size_t maxSiteNameLength = 15;
 bool isValidSiteName(std::string_view text);
 

@@ -143,6 +143,13 @@ Options parseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
+std::vector<std::string> argumentsOf(int argc, char** argv) {
+    if (argc < 2) {
+        return {};
+    }
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 std::string usageText() {
     return R"(Usage: mountsim --pty [--link PATH] [OPTIONS]
        mountsim --tcp PORT [OPTIONS]

@@ -50,6 +50,9 @@ public:
 // Throws UsageError with a message naming the offending option.
 Options parseOptions(const std::vector<std::string>& args);
 
+// The arguments after the program's name; none when the caller passed not even the name (argc 0).
+std::vector<std::string> argumentsOf(int argc, char** argv);
+
 std::string usageText();
 
 // The code of a command as the user writes it on the command line (":GR#", "#:GR#" or "GR"):

@@ -51,8 +51,11 @@ Session::State Session::readable() {
     if (count < 0) {
         return State::Open;
     }
-    for (const Frame& frame :
-         framer_.feed(std::string_view(bytes, static_cast<std::size_t>(count)))) {
+    return receive(std::string_view(bytes, static_cast<std::size_t>(count)));
+}
+
+Session::State Session::receive(std::string_view bytes) {
+    for (const Frame& frame : framer_.feed(bytes)) {
         take(frame);
         if (hangUpAsked_) {
             return State::HangUp;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace mountsim {
 namespace {
 
@@ -46,6 +48,17 @@ class BadCommandLine : public testing::TestWithParam<std::vector<std::string>> {
 
 TEST_P(BadCommandLine, IsAUsageError) {
     EXPECT_THROW(parseOptions(GetParam()), UsageError);
+}
+
+// A caller may pass not even the program's name: no arguments then, and nothing read past argv.
+TEST(Options, ArgumentsAfterTheProgramsNameEvenWithoutOne) {
+    std::string name = "mountsim", pty = "--pty";
+    char* given[] = {name.data(), pty.data(), nullptr};
+    EXPECT_EQ(argumentsOf(2, given), std::vector<std::string>{"--pty"});
+    EXPECT_EQ(argumentsOf(1, given), std::vector<std::string>{});
+    const auto none = std::make_unique<char*[]>(1); // argv[0] is the null that ends an empty argv
+    EXPECT_EQ(argumentsOf(0, none.get()), std::vector<std::string>{});
+    EXPECT_THROW(parseOptions(argumentsOf(0, none.get())), UsageError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Refused, BadCommandLine,

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -243,6 +244,22 @@ TEST(Process, VersionIsPrintedWithoutALine) {
     EXPECT_TRUE(std::regex_match(sim.firstLine(),
                                  std::regex("mountsim \\(qira-tools\\) \\d+\\.\\d+\\.\\d+")));
     EXPECT_EQ(sim.exitStatus(), 0);
+}
+
+// The start clears what saves killed half-way left beside the state file, and says so.
+TEST(Process, TheStartRemovesWhatInterruptedSavesLeft) {
+    TempDir dir;
+    const auto state = dir.path() / "state";
+    for (const char* name : {"state.Xy12Ab", "state.q9Q9q9"}) {
+        std::ofstream(dir.path() / name) << "# mountsim saved state\n";
+    }
+    Simulator sim({"--pty", "--state", state.string()}, true);
+    EXPECT_EQ(sim.firstLine().rfind("/dev/pts/", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "state.Xy12Ab"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "state.q9Q9q9"));
+    EXPECT_EQ(sim.errors(),
+              "mountsim: removed 2 temporary files that interrupted saves left beside " +
+                  state.string() + "\n");
 }
 
 TEST(Process, TraceShowsTheAlignmentQueryAndWhatNothingAnswers) {

@@ -5,7 +5,9 @@
 #include "platform/core/TextMark.h"
 #include "platform/serial/ComName.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -61,8 +63,8 @@ static_assert(~kFlowControlClears == 0xFEC0C003);
 ECommOpenError::ECommOpenError(std::int32_t code, std::string detail)
     : ECommError(WithCode(kOpenError, code), std::move(detail)), ErrorCode(code) {}
 
-ECommReadWriteError::ECommReadWriteError(std::int32_t code)
-    : ECommError(WithCode(kReadWriteError, code)), ErrorCode(code) {}
+ECommReadWriteError::ECommReadWriteError(std::int32_t code, std::string detail)
+    : ECommError(WithCode(kReadWriteError, code), std::move(detail)), ErrorCode(code) {}
 
 TComm::TComm(TComponent* Owner) : TComponent(Owner), line_(std::make_unique<TCommLine>()) {
     line_->dcb.DCBlength = sizeof(DCB);
@@ -334,17 +336,23 @@ void TComm::Transfer(void* Buffer, std::size_t Count, bool Write) {
     OVERLAPPED& Record = Write ? line_->writeRecord : line_->readRecord;
     DWORD done = 0;
     const DWORD count = static_cast<DWORD>(Count);
+    errno = 0;
     BOOL finished = Write ? WriteFile(line_->handle, Buffer, count, &done, &Record)
                           : ReadFile(line_->handle, Buffer, count, &done, &Record);
     if (!finished) {
         const DWORD error = GetLastError();
+        const int cause = errno; // EAGAIN says only that the line had no room then
         if (error != ERROR_IO_PENDING) {
             DWORD errors = 0;
             ClearCommError(line_->handle, &errors, nullptr);
             // A line that is gone has no error flags to give; 0 would read as "no error".
             if (error == ERROR_DEVICE_REMOVED)
                 throw ECommReadWriteError(ctfLineGone);
-            throw ECommReadWriteError(static_cast<std::int32_t>(errors));
+            // The flags are often 0 here: the box says what the system said.
+            throw ECommReadWriteError(static_cast<std::int32_t>(errors),
+                                      cause != 0 && cause != EAGAIN
+                                          ? PortName() + ": " + std::strerror(cause)
+                                          : std::string());
         }
         while (!GetOverlappedResult(line_->handle, &Record, &done, TRUE)) {
             if (GetLastError() == ERROR_IO_INCOMPLETE)

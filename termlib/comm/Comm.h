@@ -66,10 +66,11 @@ public:
 };
 
 // "入出力エラー ErrorCode = %d". A transfer the platform refused at its start carries the line's
-// error flags (CE_..., never negative); the failures below carry negative codes of their own.
+// error flags (CE_..., never negative), and the system's words for why as its detail; the failures
+// below carry negative codes of their own.
 class ECommReadWriteError : public ECommError {
 public:
-    explicit ECommReadWriteError(std::int32_t code);
+    explicit ECommReadWriteError(std::int32_t code, std::string detail = {});
     std::int32_t ErrorCode;
 };
 

@@ -12,7 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -388,6 +391,26 @@ TEST_F(CommOnPty, LineFailingUnderAWriteRaises) {
     }
     far.join();
     EXPECT_EQ(code, ctfLineGone);
+}
+
+// A transfer the system refuses at its start carries the line's error flags, 0 here, and the
+// system's words for why: without them the box would say nothing of the cause.
+TEST_F(CommOnPty, ARefusedWriteSaysTheSystemsReason) {
+    comm.Open();
+    const long page = sysconf(_SC_PAGESIZE);
+    void* unreadable = mmap(nullptr, static_cast<std::size_t>(page), PROT_NONE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(unreadable, MAP_FAILED);
+    try {
+        comm.Write(unreadable, 16);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const ECommReadWriteError& e) {
+        EXPECT_EQ(e.ErrorCode, 0);
+        EXPECT_EQ(e.Detail(), std::string("COM1: ") + std::strerror(EFAULT));
+    }
+    munmap(unreadable, static_cast<std::size_t>(page));
+    comm.WriteString("#:GR#"); // the port goes on
+    EXPECT_EQ(line.Receive(5, 5s), "#:GR#");
 }
 
 // Checks that need a real serial adapter: modem lines and the driver's line-error counters.

@@ -164,15 +164,18 @@ TEST_F(PortTips, ReadJapaneseUnderJapanese) {
     EXPECT_EQ(UiDetailText(OpenFailureDetail()),
               QString::fromUtf8("COM4: この番号のポートファイルの行、内蔵ポート、アダプタがない"));
 
-    // The reasons found only when opening.
-    for (const char* path : {"/dev/null", "tcp:4001"}) {
-        setenv("COM2", path, 1);
-        CreateFileA("COM2", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_OVERLAPPED, nullptr);
-        const std::string detail = OpenFailureDetail();
-        const std::string reason = detail.substr(detail.rfind('\n') + 1);
-        EXPECT_NE(UiPortText(reason), QString::fromStdString(reason)) << detail;
-    }
+    // A reason found only when opening, and a variable that cannot be a port.
+    setenv("COM2", "/dev/null", 1);
+    CreateFileA("COM2", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                FILE_FLAG_OVERLAPPED, nullptr);
+    EXPECT_EQ(UiDetailText(OpenFailureDetail()),
+              QString::fromUtf8("COM2: /dev/null\nシリアル回線ではない"));
+    setenv("COM2", "tcp:4001", 1);
+    CreateFileA("COM2", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                FILE_FLAG_OVERLAPPED, nullptr);
+    EXPECT_EQ(UiDetailText(OpenFailureDetail()),
+              QString::fromUtf8("COM2: 変数 COM2=tcp:4001 は使えない：tcp:HOST:PORT "
+                                "の形でなければならない"));
     unsetenv("COM2");
 
     DeviceStatus statuses[6];

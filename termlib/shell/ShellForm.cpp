@@ -38,15 +38,6 @@ constexpr int kReplyBoxCharacters = 256;
 
 } // namespace
 
-std::string ChunkText(const char* buffer, std::size_t size) {
-    std::string text;
-    text.reserve(size);
-    for (std::size_t i = 0; i < size; ++i)
-        if (buffer[i] != '\0')
-            text.push_back(buffer[i]);
-    return text;
-}
-
 TShellForm::TShellForm(const TShellLayout& layout)
     : TForm("Form1", QString::fromUtf8(layout.Caption), layout.Position, layout.ClientSize) {
     setWindowIcon(QIcon(QPixmap(suite_icon_xpm)));

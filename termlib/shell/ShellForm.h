@@ -17,6 +17,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Timer.h"
 #include "termlib/comm/Comm.h"
+#include "termlib/shell/ChunkText.h"
 #include "termlib/shell/Motion.h"
 #include "termlib/shell/SendPolicy.h"
 
@@ -120,7 +121,3 @@ private:
     // What the send step and the close set moving or stopped, and the line keeper; after Comm1.
     TMotionGuard motion_{Comm1};
 };
-
-// The text of a received chunk: the bytes as read, with zero bytes left out. A zero byte would
-// end a C string there, but the controller's bytes after it are still its reply.
-std::string ChunkText(const char* buffer, std::size_t size);
