@@ -496,7 +496,9 @@ Answer Controller::handlePointing(std::string_view command, Clock::TimePoint now
 
 Answer Controller::slewToTarget(Clock::TimePoint now) {
     const double altitude = horizontal(targetRightAscension_, targetDeclination_, now).first;
-    if (altitude >= settings_.lowerLimit * 3600.0) {
+    // A target on the limit itself counts as above it, within the second of arc the line gives
+    // positions to: the park position of some drivers is on the horizon.
+    if (altitude > settings_.lowerLimit * 3600.0 - 1.0) {
         mount_.slewTo(targetRightAscension_, targetDeclination_);
         return std::string("0");
     }

@@ -315,9 +315,10 @@ TEST_P(GotoLimit, RefusesATargetBelowTheLowerLimit) {
 INSTANTIATE_TEST_SUITE_P(
     Limits, GotoLimit,
     testing::Values(Limit{"", "+05*00", "0"}, Limit{"", "-05*00", belowHorizon},
-                    Limit{":So10*#", "+05*00", belowLimit}, Limit{":So10*#", "+15*00", "0"},
-                    Limit{":So10*#", "-05*00", belowHorizon}, Limit{":So-10*#", "-05*00", "0"},
-                    Limit{":So-10*#", "-15*00", belowHorizon},
+                    Limit{"", "+00*00", "0"}, // on the horizon itself
+                    Limit{"", "-00*01", belowHorizon}, Limit{":So10*#", "+05*00", belowLimit},
+                    Limit{":So10*#", "+15*00", "0"}, Limit{":So10*#", "-05*00", belowHorizon},
+                    Limit{":So-10*#", "-05*00", "0"}, Limit{":So-10*#", "-15*00", belowHorizon},
                     // the upper limit is kept, never enforced
                     Limit{":Sh20#", "+45*00", "0"}));
 
