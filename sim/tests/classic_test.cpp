@@ -85,24 +85,6 @@ INSTANTIATE_TEST_SUITE_P(TrackingFrequency, SetForm,
                                          Form{":ST50.0#", "0", "#:GT#", "60.1#"},
                                          Form{":ST60.#", "0", "#:GT#", "60.1#"}));
 
-// Degrees, minutes and seconds of an answer such as "+55<DF>00'12#", in arc-seconds.
-double arcSecondsOf(const std::string& text) {
-    int degrees = 0;
-    int minutes = 0;
-    int seconds = 0;
-    char sign = '+';
-    const bool signed_ = text[0] == '+' || text[0] == '-';
-    if (signed_) {
-        sign = text[0];
-    }
-    EXPECT_EQ(
-        std::sscanf(text.c_str() + (signed_ ? 1 : 0), "%d%*c%d'%d#", &degrees, &minutes, &seconds),
-        3)
-        << text;
-    const double value = (degrees * 60.0 + minutes) * 60.0 + seconds;
-    return sign == '-' ? -value : value;
-}
-
 struct Sky {
     std::string name;
     int hoursEast; // right ascension minus local sidereal time

@@ -10,7 +10,6 @@
 #include "settings.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace mountsim::test {
 namespace {
@@ -223,21 +222,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Place{135 * 60, 35 * 60, "135°E 35°N"}, Place{141, 2932, "2°21'E 48°52'N"},
                     Place{360 * 60 - 74 * 60, 2442, "74°W 40°42'N"}, Place{0, -2050, "0°E 34°10'S"},
                     Place{180 * 60, 0, "180°E 0°N"}, Place{180 * 60 + 1, 5, "179°59'W 0°05'N"}));
-
-// Degrees, minutes and seconds of an answer such as "+45<DF>00'12#", in arc-seconds.
-double arcSecondsOf(const std::string& text) {
-    int degrees = 0;
-    int minutes = 0;
-    int seconds = 0;
-    const bool negative = text[0] == '-';
-    const bool signed_ = negative || text[0] == '+';
-    EXPECT_EQ(
-        std::sscanf(text.c_str() + (signed_ ? 1 : 0), "%d%*c%d'%d#", &degrees, &minutes, &seconds),
-        3)
-        << text;
-    const double value = (degrees * 60.0 + minutes) * 60.0 + seconds;
-    return negative ? -value : value;
-}
 
 struct Horizontal {
     std::string azimuth; // as :Sz takes it
