@@ -441,7 +441,8 @@ std::optional<int> parseUtcMinusLocal(std::string_view text) {
     }
     const std::size_t mark = text.find_first_of(".:");
     const std::string_view hoursText = text.substr(0, mark);
-    if (hoursText.empty() || hoursText.size() > 2) {
+    // Three digits too: drivers write the hours with "%03d" ("005:00").
+    if (hoursText.empty() || hoursText.size() > 3) {
         return std::nullopt;
     }
     const auto hours = digitsAt(hoursText, 0, hoursText.size());
@@ -466,6 +467,45 @@ std::optional<int> parseUtcMinusLocal(std::string_view text) {
 
 std::string formatUtcMinusLocal(int utcOffsetTenths) {
     return formatUtcOffset(-utcOffsetTenths);
+}
+
+std::optional<int> parseTargetAltitude(std::string_view text) {
+    const auto sign = signAt(text, 0);
+    const auto total = parseDegreesAndMinutes(sign ? text.substr(1) : text, 1, 2);
+    if (!total || *total > 90 * 60) {
+        return std::nullopt;
+    }
+    return sign.value_or(1) * *total;
+}
+
+std::optional<int> parseTargetAzimuth(std::string_view text) {
+    const auto total = parseDegreesAndMinutes(text, 1, 3);
+    if (!total || *total >= 360 * 60) {
+        return std::nullopt;
+    }
+    return total;
+}
+
+std::optional<int> parseElevationLimit(std::string_view text) {
+    const auto sign = signAt(text, 0);
+    if (sign) {
+        text.remove_prefix(1);
+    }
+    if (!text.empty() && isDegreeMark(text.back())) {
+        text.remove_suffix(1);
+    }
+    if (text.empty() || text.size() > 2) {
+        return std::nullopt;
+    }
+    const auto degrees = digitsAt(text, 0, text.size());
+    if (!degrees || *degrees > 90) {
+        return std::nullopt;
+    }
+    return sign.value_or(1) * *degrees;
+}
+
+std::string formatElevationLimit(int degrees) {
+    return degrees < 0 ? printed("-%02d*", -degrees) : printed("%02d*", degrees);
 }
 
 bool isValidSiteName(std::string_view text) {

@@ -83,11 +83,23 @@ std::optional<double> parseDeclination(std::string_view text);
 std::optional<int> parseWestLongitude(std::string_view text);
 std::string formatWestLongitude(int eastArcMinutes);
 
-// Offset the classic way, universal time minus local time: a set takes "sH", "sHH", "sH.H" or
-// "sHH.H" (the sign may be left out), the query answers "sHH.H". Values are tenths of an hour
+// Offset the classic way, universal time minus local time: a set takes "sH", "sHH", "sH.H",
+// "sHH.H", "sHH:MM" or three digits of hours, "HHH:MM" (the sign may be left out), the query
+// answers "sHH.H". Values are tenths of an hour
 // of local time minus universal time, as the settings keep them, -12.0 to +14.0.
 std::optional<int> parseUtcMinusLocal(std::string_view text);
 std::string formatUtcMinusLocal(int utcOffsetTenths);
+
+// Altitude of an alt-azimuth target "sDD*MM" (one or two digits of degrees, "*", 0xDF or ":",
+// optionally ":SS" seconds, rounded), -90*00 to +90*00; azimuth "DDD*MM" (one to three digits),
+// 000*00 to 359*59, north 0, east 90. Arc-minutes.
+std::optional<int> parseTargetAltitude(std::string_view text);
+std::optional<int> parseTargetAzimuth(std::string_view text);
+
+// Elevation limit in whole degrees: a sign allowed, one or two digits, optionally followed by
+// "*" or 0xDF ("00*", "10", "-05*"), -90 to +90. The query answers "sDD*" ("00*", "-05*").
+std::optional<int> parseElevationLimit(std::string_view text);
+std::string formatElevationLimit(int degrees);
 
 // Site name: at most maxSiteNameLength printable bytes but "#" and ":" (above 0x7F allowed), may
 // be empty: what ":SM" to ":SP" can carry.

@@ -30,6 +30,12 @@ struct FaultOptions {
     std::vector<std::string> hangupOn;
 };
 
+// The site the mount stands at from the start, in place of the one it kept (--site).
+struct SiteOption {
+    int eastArcMinutes = 0;  // 0 to 359*60+59
+    int northArcMinutes = 0; // -90*60 to +90*60
+};
+
 struct Options {
     bool help = false;
     bool version = false;
@@ -39,6 +45,7 @@ struct Options {
     std::string statePath;          // empty: the default under the user's state directory
     std::string tracePath;          // empty: no trace; "-": standard output
     std::optional<Dialect> dialect; // none: chosen on each line (Session)
+    std::optional<SiteOption> site; // none: the site kept in the state file
     FaultOptions faults;
 };
 

@@ -87,6 +87,9 @@ void Session::take(const Frame& frame) {
     }
     const Answer reply = controller_.handle(frame.text, dialect_);
     trace_.received(who_, framed, reply ? "" : "unknown");
+    if (const std::string note = controller_.takeNote(); !note.empty()) {
+        trace_.note(who_ + note);
+    }
     if (reply && !frame.text.empty() &&
         std::string_view("/&*").find(frame.text.front()) != std::string_view::npos) {
         chooseDialect(Dialect::Native, "the peer sent " + framed + ", a command of the tools");
