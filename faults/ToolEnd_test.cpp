@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -84,6 +86,17 @@ struct FarEnd {
         return server ? server->ReceiveUntilClosed(10s, released)
                       : pty.ReceiveUntilHungUp(10s, released);
     }
+    // Whether the terminal was left exclusive, which would keep every user but root out of it.
+    bool LeftExclusive() const {
+        if (server)
+            return false;
+        const int fd = open(pty.Path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        int exclusive = 0;
+        const bool asked = fd >= 0 && ioctl(fd, TIOCGEXCL, &exclusive) == 0;
+        if (fd >= 0)
+            close(fd);
+        return !asked || exclusive != 0;
+    }
     PtyPair pty;
     std::unique_ptr<TcpFarEnd> server;
 };
@@ -148,6 +161,7 @@ TEST_P(ToolEnds, WhatItSetMovingStopsAndNothingHoldsTheLine) {
     bool released = false;
     EXPECT_EQ(line.UntilReleased(released), motion.after);
     EXPECT_TRUE(released) << "a process still holds the line";
+    EXPECT_FALSE(line.LeftExclusive()) << "the line was left exclusive";
     if (Clean(end))
         EXPECT_EQ(tool.ExitStatus(), 0);
     else

@@ -194,7 +194,7 @@ TKept KeepLine(int control, int line, int toolEnd, std::chrono::milliseconds bou
             break;
         }
     }
-    TKept kept{words.AtEnd(), false};
+    TKept kept{words.AtEnd(), false, words.Finished()};
     std::string bytes;
     for (const std::string& stop : kept.stops)
         bytes += stop;
@@ -223,6 +223,11 @@ std::optional<int> RunAsLineKeeper(int argc, char** argv) {
     const TKept kept = KeepLine(kKeeperControlFd, kKeeperLineFd, toolEnd);
     if (toolEnd >= 0)
         close(toolEnd);
+    // The tool's own close would have cleared its exclusive flag; left on a terminal, the flag
+    // keeps every user but root out of the line until the device goes (a pseudo-terminal: until
+    // its far end closes). After a clean close the line may be another program's already.
+    if (!kept.closedByTheTool && isatty(kKeeperLineFd))
+        ioctl(kKeeperLineFd, TIOCNXCL);
     if (!kept.stops.empty()) {
         std::string list;
         for (const std::string& stop : kept.stops)

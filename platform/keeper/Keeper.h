@@ -53,6 +53,7 @@ extern const char kLastWord[];
 struct TKept {
     std::vector<std::string> stops; // what the words said to write
     bool written;                   // and the line took all of it within the bound
+    bool closedByTheTool;           // the last word came: the tool let go of the line itself
 };
 TKept KeepLine(int control, int line, int toolEnd,
                std::chrono::milliseconds bound = std::chrono::milliseconds(700));
