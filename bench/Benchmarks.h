@@ -1,4 +1,4 @@
-// The five benchmarks; each adds its rows to the table.
+// The six benchmarks; each adds its rows to the table.
 #pragma once
 
 #include "Measure.h"
@@ -10,6 +10,7 @@ struct Settings {
     int idleSeconds = 10;  // idle cost
     int floodSeconds = 10; // flood: half printable, half random bytes
     int startups = 15;     // start-up runs of each program
+    int deaths = 20;       // tool deaths of each kind, for the stop that follows
 };
 
 void SendLatency(const Settings& settings, std::vector<Row>& rows);
@@ -17,6 +18,7 @@ void ReplyLatency(const Settings& settings, std::vector<Row>& rows);
 void IdleCost(const Settings& settings, const char* self, std::vector<Row>& rows);
 void FloodLoad(const Settings& settings, std::vector<Row>& rows);
 void StartUp(const Settings& settings, const char* self, std::vector<Row>& rows);
+void KeeperStop(const Settings& settings, std::vector<Row>& rows);
 
 // The idle process measured by IdleCost: "shell" (the window, port open) or "empty".
 int IdleChild(const char* kind, int seconds);

@@ -1,5 +1,6 @@
 // run-bench: runs the benchmarks on pseudo-terminals with the windows offscreen and prints one
-// table. Usage: run-bench [--quick] [send] [reply] [idle] [flood] [startup]  (default: all)
+// table. Usage: run-bench [--quick] [send] [reply] [idle] [flood] [startup] [keeper]
+// (default: all)
 #include "Benchmarks.h"
 
 #include <QApplication>
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
     std::set<std::string> only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
-            settings = {.clicks = 20, .idleSeconds = 2, .floodSeconds = 2, .startups = 2};
+            settings = {
+                .clicks = 20, .idleSeconds = 2, .floodSeconds = 2, .startups = 2, .deaths = 3};
         else
             only.insert(argv[i]);
     }
@@ -60,6 +62,8 @@ int main(int argc, char** argv) {
         FloodLoad(settings, rows);
     if (wanted("startup"))
         StartUp(settings, "/proc/self/exe", rows);
+    if (wanted("keeper"))
+        KeeperStop(settings, rows);
     std::fprintf(stderr, "run-bench: load at the end %s\n", Load().c_str());
     PrintTable(rows);
     return 0;

@@ -74,8 +74,9 @@ void StartUp(const Settings& settings, const char* self, std::vector<Row>& rows)
         const Start first = RunProbe(probe, {}); // also warms the caches; not counted
         const std::vector<std::string> size{std::to_string(first.width),
                                             std::to_string(first.height)};
+        // A label in the windows' language: a Japanese text loads the CJK font, as the tool does.
         std::vector<std::string> labelled = size;
-        labelled.push_back("COM1");
+        labelled.push_back("コマンドを入力してください");
         RunProbe(empty, size);
         RunProbe(empty, labelled);
         std::vector<double> ms, rss, cpu, emptyMs, emptyRss, emptyCpu, labelMs, labelRss, labelCpu;
@@ -97,14 +98,16 @@ void StartUp(const Settings& settings, const char* self, std::vector<Row>& rows)
         const double lm = Median(labelMs), lr = Median(labelRss);
         const double c = Median(cpu), ec = Median(emptyCpu), lc = Median(labelCpu);
         const bool met = m <= em * kTargetRatio && r <= er * kTargetRatio;
-        rows.push_back({"5. Start-up " + std::string(tool) +
-                            ": exec to window shown, ms / processor ms / MB resident (median of " +
-                            std::to_string(settings.startups) + "; ratios to the empty window)",
-                        Fixed(m, 1) + " / " + Fixed(c, 1) + " / " + Fixed(r, 1) + " (" +
-                            Fixed(m / em) + " / " + Fixed(c / ec) + " / " + Fixed(r / er) + ")",
-                        "empty " + size[0] + "×" + size[1] + ": " + Fixed(em, 1) + " / " +
-                            Fixed(ec, 1) + " / " + Fixed(er, 1) + "; with one label: " +
-                            Fixed(lm, 1) + " / " + Fixed(lc, 1) + " / " + Fixed(lr, 1),
-                        "≤ 1.3× the empty window", met ? "yes" : "NO"});
+        rows.push_back(
+            {"5. Start-up " + std::string(tool) +
+                 ": exec to window shown, ms / processor ms / MB resident (median of " +
+                 std::to_string(settings.startups) +
+                 "; ratios to the empty window; time to the labelled one)",
+             Fixed(m, 1) + " / " + Fixed(c, 1) + " / " + Fixed(r, 1) + " (" + Fixed(m / em) +
+                 " / " + Fixed(c / ec) + " / " + Fixed(r / er) + "; " + Fixed(m / lm) + ")",
+             "empty " + size[0] + "×" + size[1] + ": " + Fixed(em, 1) + " / " + Fixed(ec, 1) +
+                 " / " + Fixed(er, 1) + "; with one label: " + Fixed(lm, 1) + " / " + Fixed(lc, 1) +
+                 " / " + Fixed(lr, 1),
+             "≤ 1.3× the empty window", met ? "yes" : "NO"});
     }
 }

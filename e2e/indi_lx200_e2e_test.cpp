@@ -1,5 +1,6 @@
 // The simulated controller as the mount of a planetarium program: INDI's LX200 drivers (the
-// Standard LX200 driver, indi_lx200generic, and the Autostar one) under indiserver talk to
+// Standard LX200 driver, indi_lx200generic, the Autostar, SkySensor2000PC and GPS ones; none
+// of them searches the network for a mount) under indiserver talk to
 // mountsim over a pseudo-terminal or over TCP, driven with indi_setprop, indi_getprop and
 // indi_eval as a planetarium program would drive them. The simulator runs as a user would
 // start it, with no dialect option. Waits are generous ("within N s") and end as soon as the
@@ -363,6 +364,51 @@ TEST_F(IndiOnSim, AutostarConnectsAtOnceSetsSiteAndTimeAndSlews) {
                                    Operand("EQUATORIAL_EOD_COORD._STATE") + "==1",
                                60))
         << "the GOTO did not end Ok at the target";
+}
+
+// SkySensor2000PC's driver sends the date with a blank (":SC 01/01/25#") and reads its answer
+// only up to the first "#": over TCP, where nothing flushes what it leaves, a second part would
+// keep it one answer behind for good. Its own check of that answer cannot pass whatever a mount
+// sends, so its TIME shows failed; the GOTO after it must still land.
+TEST_F(IndiOnSim, SkySensorStaysInStepAfterADateChangeAndSlews) {
+    Start(LineKind::Tcp);
+    Prepare("02:00:00", "+70*00:00", 10);
+    Connect("indi_lx200ss2000pc", "SkySensor2000PC");
+    ASSERT_TRUE(WaitForPosition(2.0, 70.0, 30));
+
+    // The driver sends the date only when it differs from the mount's.
+    ASSERT_TRUE(Indi().Set(Prop("TIME_UTC.UTC;OFFSET=2025-01-02T03:04:05;-5")));
+    EXPECT_TRUE(TraceShows("] :SC 01/01/25#", 30));
+    EXPECT_TRUE(TraceShows("] 1Updating        planetary data#", 30));
+    EXPECT_EQ(Ask("#:GC#", '#'), "01/01/25#");
+
+    ASSERT_TRUE(Indi().Set(Prop("EQUATORIAL_EOD_COORD.RA;DEC=2.5;78")));
+    EXPECT_TRUE(Indi().WaitFor(Near("EQUATORIAL_EOD_COORD.RA", 2.5) + " && " +
+                                   Near("EQUATORIAL_EOD_COORD.DEC", 78) + " && " +
+                                   Operand("EQUATORIAL_EOD_COORD._STATE") + "==1",
+                               60))
+        << "the GOTO did not end Ok at the target";
+}
+
+// The GPS driver unparks with ":I#", the telescope's restart: parked the mount stands (":GT#"
+// 00.0), unparked it tracks again.
+TEST_F(IndiOnSim, GpsUnparkTracksAgain) {
+    Start(LineKind::Tcp);
+    Prepare("02:00:00", "+80*00:00", 50); // 5 degrees per second: parked within 40 s
+    Connect("indi_lx200gps", "LX200 GPS");
+    ASSERT_TRUE(WaitForPosition(2.0, 80.0, 30));
+
+    ASSERT_TRUE(Indi().Set(Prop("TELESCOPE_PARK.PARK;UNPARK=On;Off")));
+    ASSERT_TRUE(Indi().WaitFor(
+        Operand("TELESCOPE_PARK.PARK") + "==1 && " + Operand("TELESCOPE_PARK._STATE") + "==1", 90))
+        << "the park did not end";
+    EXPECT_EQ(Ask("#:GT#", '#'), "00.0#");
+
+    ASSERT_TRUE(Indi().Set(Prop("TELESCOPE_PARK.PARK;UNPARK=Off;On")));
+    EXPECT_TRUE(Indi().WaitFor(Operand("TELESCOPE_PARK.UNPARK") + "==1", 30));
+    EXPECT_TRUE(TraceShows("] :I#", 30));
+    EXPECT_EQ(Ask("#:GT#", '#'), "60.1#") << "not tracking after the unpark";
+    EXPECT_EQ(SimTrace().find("(unknown)"), std::string::npos) << "left unanswered";
 }
 
 // Guiding through the mount: the Standard LX200 driver sends pulse commands (":Mgn2000#"),

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A newcomer's first commands, from the outside: ./setup without root or sudo, ./run when the
-# build fails or the build tree is another user's, ./run speaking at each stage, showing the
-# line's trace and ending the tool and the simulator with it; with "install", the README's
-# install steps in a new tree that only ./run has built.
+# build fails or the build tree is another user's, a tool started without a display, ./run
+# speaking at each stage, showing the line's trace and ending the tool and the simulator with it;
+# with "install", the README's install steps in a new tree that only ./run has built.
 #   quickstart_e2e_test.sh SOURCE-DIR BUILD-DIR [install]
 set -uo pipefail
 source_dir=$1
@@ -65,6 +65,19 @@ expect_line "$work/locked.out" "chown -R $("${as_user[@]}" id -un): "
 grep -q "building" "$work/locked.out" && problem "run built in a tree it cannot write"
 chmod -R u+w "$work/locked"
 
+# A tool started with no display says so and exits 1, as ./run does, whether none is named or
+# the one named cannot be reached (an X display nobody serves, no Wayland socket).
+tool=$build_dir/apps/termshell/termshell
+mkdir "$work/runtime"
+chmod 700 "$work/runtime"
+for display in "" ":$((1000 + $$ % 30000))"; do
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ${display:+DISPLAY=$display} \
+        XDG_RUNTIME_DIR="$work/runtime" "$tool" >"$work/nodisplay.out" 2>&1
+    status=$?
+    [[ $status -eq 1 ]] || problem "a tool without a display (DISPLAY=$display) exited with $status"
+    expect_line "$work/nodisplay.out" "termshell: no display: "
+done
+
 # ./run speaks at each stage and shows the simulator's trace of what reaches the line; options it
 # does not take itself go to the tool (here the tool's own trace). When it is ended by a signal,
 # the tool and the simulator end too.
@@ -105,10 +118,10 @@ fi
 
 # After ./run has built one program in a new tree, the README's install steps work.
 if [[ $install == install ]]; then
-    tree=$work/tree
-    # The tree's path is new each time; ccache, when the build uses it, finds its earlier
-    # compilations all the same.
-    export CCACHE_BASEDIR=$work CCACHE_NOHASHDIR=true
+    # Inside the build tree, so below the source directory: ccache, when the build uses it,
+    # finds the compilations of earlier runs and of other clones, whatever this tree's name.
+    tree=$(mktemp -d -p "$build_dir" quickstart.XXXXXX)
+    trap 'rm -rf "$work" "$tree"' EXIT
     if ! QIRA_BUILD="$tree" "$source_dir/run" comports >"$work/first.out" 2>&1; then
         problem "./run comports in a new tree failed: $(cat "$work/first.out")"
     fi

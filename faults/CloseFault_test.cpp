@@ -74,8 +74,9 @@ struct SignalWhileHeld : ::testing::TestWithParam<int> {};
 
 TEST_P(SignalWhileHeld, TheToolClosesNormallyAndSendsTheStop) {
     PtyPair line;
-    Program tool(JOG_WINDOW_PROBE_PATH, {}, {"COM1=" + line.Path(), "QT_QPA_PLATFORM=offscreen"});
-    ASSERT_EQ(tool.ReadLine(), "held");
+    Program tool(RATETABLE_PROBE_PATH, {"press:BitBtn1"},
+                 {"COM1=" + line.Path(), "QT_QPA_PLATFORM=offscreen"});
+    ASSERT_EQ(tool.ReadLine(), "ready");
     EXPECT_EQ(line.Receive(5, 10s), shared::kMoveNorth);
     tool.Signal(GetParam());
     EXPECT_EQ(line.Receive(5, 10s), shared::kStopNorth);
@@ -98,9 +99,9 @@ TEST_P(TraceSinkWhileHeld, TheStopStillGoesOut) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     PtyPair line;
-    Program tool(JOG_WINDOW_PROBE_PATH, {},
+    Program tool(RATETABLE_PROBE_PATH, {"press:BitBtn1"},
                  {"COM1=" + line.Path(), "QT_QPA_PLATFORM=offscreen", "QIRA_TRACE=" + fifo});
-    ASSERT_EQ(tool.ReadLine(), "held");
+    ASSERT_EQ(tool.ReadLine(), "ready");
     EXPECT_EQ(line.Receive(5, 10s), shared::kMoveNorth);
     if (GetParam() == TraceReader::Gone)
         close(reader);
@@ -131,17 +132,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, TraceSinkWhileHeld,
                                                                     : "ReaderStalled";
                          });
 
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
-
-// An X display of its own for a probe that must run under X11, as in a desktop session; it ends
-// with this object.
-struct OwnDisplay {
-    Program server{kXvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"}};
-    const std::string number = server.ReadLine();
-    std::string Variable() const { return "DISPLAY=:" + number; }
-    ~OwnDisplay() { server.Signal(SIGTERM); }
-};
-
 // The display going away under the tool (the X server ends with the session): Qt ends the
 // program at once, past the window's close, and the stop must still go out.
 TEST(DisplayGoneWhileHeld, TheStopGoesOutBeforeTheProgramEnds) {
@@ -150,9 +140,9 @@ TEST(DisplayGoneWhileHeld, TheStopGoesOutBeforeTheProgramEnds) {
     OwnDisplay display;
     ASSERT_FALSE(display.number.empty()) << "Xvfb did not start";
     PtyPair line;
-    Program tool(JOG_WINDOW_PROBE_PATH, {},
+    Program tool(RATETABLE_PROBE_PATH, {"press:BitBtn1"},
                  {"COM1=" + line.Path(), "QT_QPA_PLATFORM=xcb", display.Variable()});
-    ASSERT_EQ(tool.ReadLine(), "held");
+    ASSERT_EQ(tool.ReadLine(), "ready");
     EXPECT_EQ(line.Receive(5, 10s), shared::kMoveNorth);
     display.server.Signal(SIGTERM);
     EXPECT_EQ(line.Receive(5, 10s), shared::kStopNorth);

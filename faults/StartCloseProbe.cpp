@@ -23,7 +23,9 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
     return atom;
 }
 
-// What a window manager sends when the user clicks the window's close button.
+// What a window manager sends when the user clicks the window's close button. The round trip
+// before disconnecting (what XSync does) makes sure the server has taken the request: one still
+// in the connection's buffer when it closes may be dropped.
 void AskToClose(xcb_window_t window) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     xcb_client_message_event_t event{};
@@ -34,7 +36,7 @@ void AskToClose(xcb_window_t window) {
     event.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
 }
 
@@ -48,13 +50,9 @@ int main(int argc, char** argv) {
         [[maybe_unused]] const bool shown = QTest::qWaitForWindowExposed(&form);
         const auto window = static_cast<xcb_window_t>(form.winId());
         std::thread([window] {
-            // Again and again, as an impatient user does: one request sent half a second after
-            // the window showed was now and then not seen at all, wait or no wait, and more often
-            // on a loaded machine. All fall within START's 3 s wait.
-            for (int i = 0; i < 5; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
-                AskToClose(window);
-            }
+            // Well within START's 3 s wait, which has begun by then.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            AskToClose(window);
         }).detach();
         std::puts("starting");
         std::fflush(stdout);

@@ -90,16 +90,7 @@ TEST_F(WindowFault, CloseOnALineThatTakesNothingIsBounded) {
     MakeWindow(AddTestJogPad);
     Start();
     server.Accept();
-    const std::string block(4096, 'x');
-    bool stuck = false;
-    for (int i = 0; i < 20'000 && !stuck; ++i) {
-        try {
-            form->Comm1.WriteString(block);
-        } catch (const ECommReadWriteError& e) {
-            stuck = e.ErrorCode == ctfQueueStuck;
-        }
-    }
-    ASSERT_TRUE(stuck);
+    ASSERT_TRUE(WriteUntilStuck(form->Comm1));
     QTest::mousePress(form->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
     CaughtStderr err;
     const auto start = std::chrono::steady_clock::now();
@@ -138,21 +129,6 @@ TEST_F(WindowFault, ARefusedCommandIsTracedAsRefused) {
 }
 
 namespace {
-
-// Full blocks written on the port until the line takes no more and a write fails with `code`:
-// the far end has stopped reading. False when that never came.
-bool FillUntil(TComm& comm, std::int32_t code) {
-    const std::string block(4096, 'x');
-    for (int i = 0; i < 20'000; ++i) {
-        try {
-            comm.WriteString(block);
-        } catch (const ECommReadWriteError& e) {
-            if (e.ErrorCode == code)
-                return true;
-        }
-    }
-    return false;
-}
 
 // A terminal whose output is stopped (as by a far end's XOFF): it takes nothing until started.
 void StopOutput(const PtyPair& line, bool stop) {
@@ -196,7 +172,7 @@ TEST_P(AfterAStall, TheStopsGoOutAgain) {
 
     const std::int32_t code = tcp ? ctfQueueStuck : ctfPartialWrite;
     if (tcp)
-        ASSERT_TRUE(FillUntil(form->Comm1, code));
+        ASSERT_TRUE(WriteUntilStuck(form->Comm1));
     else
         StopOutput(line, true);
     const auto start = std::chrono::steady_clock::now();
@@ -288,7 +264,7 @@ TEST_F(WindowFault, ACloseAskedForWhileASendBlocksIsCarriedOut) {
     MakeWindow(AddTestJogPad);
     Start();
     server.Accept();
-    ASSERT_TRUE(FillUntil(form->Comm1, ctfQueueStuck));
+    ASSERT_TRUE(WriteUntilStuck(form->Comm1));
     QTest::mousePress(form->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
     // The window manager's close, while the window's thread is in the send.
     std::thread closer([window = form.get()] {

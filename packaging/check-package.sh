@@ -74,6 +74,10 @@ for desktop in "$root"/share/applications/*.desktop; do
     desktop-file-validate "$desktop" || problem "invalid: ${desktop#"$root"/}"
     exec=$(sed -n 's/^Exec=//p' "$desktop")
     [[ -x "$root/bin/$exec" ]] || problem "${desktop##*/} starts $exec, which is not installed"
+    # A Japanese desktop lists the tool under its Japanese name, as its window speaks.
+    for key in 'Name[ja]' 'Comment[ja]'; do
+        grep -qF "$key=" "$desktop" || problem "${desktop##*/} has no $key"
+    done
     icon=$(sed -n 's/^Icon=//p' "$desktop")
     [[ -f "$root/share/icons/hicolor/32x32/apps/$icon.png" ]] ||
         problem "${desktop##*/} shows icon $icon, which is not installed"

@@ -227,9 +227,20 @@ void TcpFarEnd::Send(const std::string& bytes) const {
 }
 
 std::string TcpFarEnd::Receive(std::size_t count, std::chrono::milliseconds limit) const {
+    bool closed = false;
+    return ReceiveUpTo(count, limit, closed);
+}
+
+std::string TcpFarEnd::ReceiveUntilClosed(std::chrono::milliseconds limit, bool& closed) const {
+    return ReceiveUpTo(std::string::npos, limit, closed);
+}
+
+std::string TcpFarEnd::ReceiveUpTo(std::size_t count, std::chrono::milliseconds limit,
+                                   bool& closed) const {
     std::string got;
+    closed = false;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (got.size() < count) {
+    while (got.size() < count && !closed) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         pollfd p{peer_, POLLIN, 0};
@@ -237,9 +248,12 @@ std::string TcpFarEnd::Receive(std::size_t count, std::chrono::milliseconds limi
             break;
         char buffer[4096];
         const ssize_t n = recv(peer_, buffer, sizeof buffer, 0);
-        if (n <= 0)
+        if (n > 0)
+            got.append(buffer, static_cast<std::size_t>(n));
+        else
+            closed = n == 0 || errno == ECONNRESET;
+        if (n < 0 && !closed)
             break;
-        got.append(buffer, static_cast<std::size_t>(n));
     }
     return got;
 }
@@ -337,6 +351,17 @@ std::string Program::ReadLine(std::chrono::milliseconds limit) {
 void Program::Signal(int number) const {
     if (pid_ > 0 && !reaped_)
         kill(pid_, number);
+}
+
+void Program::Send(const std::string& text) const {
+    if (stdin_ >= 0) {
+        [[maybe_unused]] const ssize_t n = write(stdin_, text.data(), text.size());
+    }
+}
+
+bool Program::Ended(std::chrono::milliseconds limit) {
+    ExitStatus(limit);
+    return reaped_;
 }
 
 int Program::ExitStatus(std::chrono::milliseconds limit) {

@@ -132,12 +132,16 @@ public:
     void SendUrgent(char byte) const;
     // Reads until at least `count` bytes came or `limit` passed.
     std::string Receive(std::size_t count, std::chrono::milliseconds limit) const;
+    // Reads until the near end has closed the connection or `limit` passed; `closed` says which.
+    std::string ReceiveUntilClosed(std::chrono::milliseconds limit, bool& closed) const;
     // Closes the connection in order (the server went away); the listener stays.
     void Close();
     // Closes it with a reset instead (the server crashed or restarted).
     void Reset();
 
 private:
+    // Until `count` bytes came, the near end closed, or `limit` passed.
+    std::string ReceiveUpTo(std::size_t count, std::chrono::milliseconds limit, bool& closed) const;
     int listener_ = -1;
     int peer_ = -1;
     int port_ = 0;
@@ -187,8 +191,12 @@ public:
     // The next line it prints (without its end), or "" when none came within `limit`.
     std::string ReadLine(std::chrono::milliseconds limit = std::chrono::seconds(10));
     void Signal(int number) const;
+    // Writes the text to its standard input.
+    void Send(const std::string& text) const;
     // Its exit status, or -1 while it still runs after `limit` (or was ended by a signal).
     int ExitStatus(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Whether it has ended, in any way, within `limit`.
+    bool Ended(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 private:
     pid_t pid_ = -1;

@@ -76,6 +76,26 @@ std::string PtyPair::ReceiveAll(std::chrono::milliseconds quiet) const {
     }
 }
 
+std::string PtyPair::ReceiveUntilHungUp(std::chrono::milliseconds limit, bool& hungUp) const {
+    std::string got;
+    hungUp = false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!hungUp) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{master_, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n > 0)
+            got.append(buffer, static_cast<std::size_t>(n));
+        else if ((p.revents & POLLHUP) != 0) // read to the end: no slave is open anywhere
+            hungUp = true;
+    }
+    return got;
+}
+
 void PtyPair::HangUp() {
     if (master_ >= 0)
         close(master_);

@@ -26,6 +26,8 @@ public:
     std::string Receive(std::size_t count, std::chrono::milliseconds limit) const;
     // Reads whatever arrives within `quiet` of silence.
     std::string ReceiveAll(std::chrono::milliseconds quiet) const;
+    // Reads until no process holds the near end any more or `limit` passed; `hungUp` says which.
+    std::string ReceiveUntilHungUp(std::chrono::milliseconds limit, bool& hungUp) const;
     // Closes the far end: to the near end this is an unplugged adapter.
     void HangUp();
 

@@ -122,8 +122,17 @@ void ExpectFitsLikeItsSource(const Caption& source, const Caption& translated) {
     if (control->geometry().right() < 0)
         return; // kept out of sight on purpose
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        const int stretch = button->font().stretch(); // 0: not narrowed
-        EXPECT_TRUE(stretch == 0 || stretch >= 85) << what << " narrowed to " << stretch << "%";
+        // The wording is ours: short enough to need no narrowing and to leave the focus frame
+        // clear of its letters ("Send command" filled 84 of Button2's 89 pixels).
+        EXPECT_EQ(button->font().stretch(), 0) << what << " narrowed";
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect focus =
+            button->style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, button);
+        if (qobject_cast<QPushButton*>(button) != nullptr) {
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), focus.width())
+                << what << " runs into its focus frame";
+        }
         return;
     }
     const std::set<QString> before = Collisions(source.Control);
@@ -134,7 +143,9 @@ void ExpectFitsLikeItsSource(const Caption& source, const Caption& translated) {
 } // namespace
 
 void ExpectCaptionsFitTheirButtons(TShellForm& form) {
-    for (QPushButton* button : form.Panel1->findChildren<QPushButton*>()) {
+    for (QPushButton* button : form.findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(&form))
+            continue;
         QStyleOptionButton option;
         option.initFrom(button);
         const QRect inside =

@@ -48,12 +48,13 @@ void ExpectHiddenPowerDownButtonsInert(TShellForm& form);
 // After START: each is reached with Tab and sends its command from the keyboard.
 void ExpectHiddenPowerDownButtonsSend(TShellForm& form);
 
-// What the user reads must show whole: no caption on the panel is wider than the inside of its
-// button.
+// What the user reads must show whole: no caption of a button the window shows (the shell's and
+// the panel's) is wider than the inside of its button.
 void ExpectCaptionsFitTheirButtons(TShellForm& form);
 
 // The captions of a window in both languages: `make` builds a fresh one. Without the English
 // translation every caption is as the source writes it; with it, every caption that has Japanese in
-// it reads otherwise and every other caption stays as it is, and no caption runs into another
-// control or out of what holds it. The translation is off again afterwards.
+// it reads otherwise and every other caption stays as it is, no caption runs into another control
+// or out of what holds it, and a button's caption fits inside its focus frame unnarrowed. The
+// translation is off again afterwards.
 void ExpectCaptionsTranslated(const std::function<std::unique_ptr<QWidget>()>& make);

@@ -11,6 +11,19 @@ void PrintTo(const Resources& r, std::ostream* os) {
     *os << r.descriptors << " descriptors, " << r.threads << " threads";
 }
 
+bool WriteUntilStuck(TComm& comm) {
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 20'000; ++i) {
+        try {
+            comm.WriteString(block);
+        } catch (const ECommReadWriteError& e) {
+            if (e.ErrorCode == ctfQueueStuck)
+                return true;
+        }
+    }
+    return false;
+}
+
 int WindowFault::ReportsStartingWith(const std::string& prefix) const {
     int n = 0;
     for (const std::string& r : reports)

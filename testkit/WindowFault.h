@@ -1,6 +1,7 @@
 // The shell window as the fault tests drive it, and what they count to see nothing leaked.
 #pragma once
 
+#include "Displays.h"
 #include "LinkKit.h"
 #include "PtyPair.h"
 #include "WindowFixture.h"
@@ -20,6 +21,10 @@ struct Resources {
 };
 Resources ResourcesBesides(const PtyPair& line);
 void PrintTo(const Resources& r, std::ostream* os);
+
+// Writes to the port until its output queue is stuck, as behind a far end that takes nothing
+// more; false when it never was.
+bool WriteUntilStuck(TComm& comm);
 
 // The shell on COM1 = line, its panel filled by each test (MakeWindow); reports captured.
 struct WindowFault : ShellWindowTest {

@@ -289,7 +289,7 @@
     </message>
     <message>
         <source>コマンド送信</source>
-        <translation>Send command</translation>
+        <translation>Send</translation>
     </message>
     <message>
         <source>通信が開始されていない。</source>

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -89,8 +90,9 @@ TEST(Comports, ListsSetsAndUnsets) {
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(LineOf(listed.out, 1),
               "COM1  " + adapter.Path() + "  " + kFtdi + "  present  (automatic)");
-    EXPECT_EQ(LineOf(listed.out, 2),
-              "COM2  -  -  none: no ports-file line, built-in port or adapter has this number");
+    EXPECT_EQ(
+        LineOf(listed.out, 2),
+        "COM2  -  -  no device: no ports-file line, built-in port or adapter has this number");
     EXPECT_EQ(LineOf(listed.out, 4),
               "COM4  /nonexistent/ttyS9  -  not present  (" + machine.UserPortsFile() + ")");
     EXPECT_NE(listed.out.find("without a number"), std::string::npos);
@@ -145,6 +147,13 @@ TEST(Comports, RefusesWhatTheToolsCouldNotUse) {
     for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "FILES", "EXIT STATUS"})
         EXPECT_NE(("\n" + help.out).find(std::string("\n") + section + "\n"), std::string::npos)
             << section;
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line; // a terminal's width
+    const Result version = Comports({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("comports (qira-tools) ", 0), 0u) << version.out;
+    EXPECT_EQ(LineCount(version.out), 1u);
 }
 
 TEST(Comports, FilesThatAreNoPlainFilesNeitherHangNorFlood) {

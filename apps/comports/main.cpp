@@ -1,5 +1,6 @@
 // comports: shows which device each COM port of the tools stands for, and pins or unpins a COM
 // number in the user's ports file. Runs no window; the rules it shows are PortMap's.
+#include "platform/core/Options.h"
 #include "platform/core/StandardError.h"
 #include "platform/serial/DeviceState.h"
 #include "platform/serial/PortNumbers.h"
@@ -18,78 +19,97 @@
 namespace {
 
 const char kHelp[] = R"(NAME
-    comports - show and pin the devices behind COM1 to COM4 of the QIRA mount tools
+    comports - show and pin the devices behind COM1 to COM4 of the QIRA tools
 
 SYNOPSIS
     comports
     comports set COMn PATH
     comports unset COMn
     comports forget COMn
-    comports --help
+    comports --help | --version
 
 DESCRIPTION
-    The tools (mountconsole, ratetable, gearplay, catalogtool, sitesetup, termshell) offer the
-    ports COM1 to COM4. COMn stands for the first of:
-      1. the environment variable COMn: a device path, or tcp:HOST:PORT for a serial server;
-      2. a line COMn=PATH in the user's ports file, then in the system's ports file;
-      3. the automatic number: built-in ports with a UART (a /dev/ttyS* whose driver reports a
-         port type) take COM1, COM2, ... in order; each USB or ACM adapter, known by its name
-         in /dev/serial/by-id, gets the lowest free number the first time it is seen and keeps
-         it, also while it is unplugged; a second adapter takes the next free number.
-         An adapter whose number a built-in port or a ports-file line takes later moves to the
-         lowest free number. When COM1 to COM4 are all held by adapters that are unplugged, a
-         new adapter takes the number of the one unplugged longest. Both are said in a note.
+    The tools (mountconsole, ratetable, gearplay, catalogtool, sitesetup,
+    termshell) offer the ports COM1 to COM4. COMn stands for the first of:
+      1. the environment variable COMn: an absolute device path, or
+         tcp:HOST:PORT for a serial server (with a port from 1 to 65535; any
+         other value stands for nothing);
+      2. a line COMn=PATH in the user's ports file, then in the system's ports
+         file;
+      3. the automatic number: built-in ports with a UART (a /dev/ttyS* whose
+         driver reports a port type) take COM1, COM2, ... in order; each USB or
+         ACM adapter, known by its name in /dev/serial/by-id, gets the lowest
+         free number the first time it is seen and keeps it, also while it is
+         unplugged; a second adapter takes the next free number. An adapter
+         whose number a built-in port or a ports-file line takes later moves to
+         the lowest free number. When COM1 to COM4 are all held by adapters that
+         are unplugged, a new adapter takes the number of the one unplugged
+         longest. Both are said in a note.
 
-    Without arguments, comports lists COM1 to COM4: the device, the adapter's by-id name, whether
-    it is present and, when it cannot be opened, why ("not present", "in use", "no permission:
-    join group G"; join with "sudo usermod -aG G $USER" and log in again), and where the choice
-    comes from. A device is in use when another program has it open or a uucp lock file
-    (/run/lock/LCK..ttyUSB0) names a running program; the holder is named where it can be seen. Adapters present that no COM number reaches are listed after them. Listing is
-    also "seeing": an adapter plugged in for the first time gets its number now.
+    Without arguments, comports lists COM1 to COM4: the device, the adapter's
+    by-id name, whether it is present and, when it cannot be opened, why ("not
+    present", "in use", "no permission: join group G"; join with
+    "sudo usermod -aG G $USER" and log in again), and where the choice comes
+    from; "no device" and why for a number that stands for none. A device is in
+    use when another program has it open or a uucp lock file
+    (/run/lock/LCK..ttyUSB0) names a running program; the holder is named where
+    it can be seen. Adapters present that no COM number reaches are listed after
+    them. Listing is also "seeing": an adapter plugged in for the first time
+    gets its number now.
 
 COMMANDS
     set COMn PATH
-        Pins COMn to PATH in the user's ports file, replacing any line for COMn there. PATH is
-        absolute (a /dev/serial/by-id link stays right when the adapter moves to another USB
-        socket), shorter than PATH_MAX and without control characters, or tcp:HOST:PORT with a
-        port from 1 to 65535. Other lines and comments are kept. A ports file that is a link
-        stays one; the file it points to is written.
+        Pins COMn to PATH in the user's ports file, replacing any line for COMn
+        there. PATH is absolute (a /dev/serial/by-id link stays right when the
+        adapter moves to another USB socket), shorter than PATH_MAX and without
+        control characters, or tcp:HOST:PORT with a port from 1 to 65535. Other
+        lines and comments are kept. A ports file that is a link stays one; the
+        file it points to is written.
     unset COMn
         Removes the lines for COMn from the user's ports file.
     forget COMn
-        Drops the record of the adapter that has COMn as its automatic number, so the number is
-        free again; the adapter gets the lowest free number when it is next seen.
+        Drops the record of the adapter that has COMn as its automatic number,
+        so the number is free again; the adapter gets the lowest free number
+        when it is next seen.
     -h, --help
         Shows this text.
+    --version
+        Shows the version.
 
 FILES
     $XDG_CONFIG_HOME/qira-tools/ports (default ~/.config/qira-tools/ports)
-        The user's ports file: lines COMn=PATH; blank lines and lines starting with # are
-        ignored; a line that is neither is skipped with a warning (at most five a file, then
-        a count). Lines for COM5 and up are warned about: the tools offer COM1 to COM4. Only
-        a regular file of at most 64 KiB is read; a FIFO or a device is warned about and
-        ignored.
+        The user's ports file: lines COMn=PATH; blank lines and lines starting
+        with # are ignored; a line that is neither is skipped with a warning (at
+        most five a file, then a count). Lines for COM5 and up are warned about:
+        the tools offer COM1 to COM4. Only a regular file of at most 64 KiB is
+        read; a FIFO or a device is warned about and ignored.
     /etc/qira-tools/ports
         The system's ports file, same form, read after the user's.
-    $XDG_STATE_HOME/qira-tools/com-numbers (default ~/.local/state/qira-tools/com-numbers)
-        The automatic numbers given to adapters so far and when each was last seen; written
-        by the tools and comports.
+    $XDG_STATE_HOME/qira-tools/com-numbers
+        (default ~/.local/state/qira-tools/com-numbers)
+        The automatic numbers given to adapters so far and when each was last
+        seen; written by the tools and comports.
     $XDG_STATE_HOME/qira-tools/lock
-        Held while the numbers or the user's ports file change, by the tools and comports.
-        Nobody waits for it more than about a second: a tool goes on with the numbers
-        recorded so far, and comports set, unset and forget give up with exit status 1.
+        Held while the numbers or the user's ports file change, by the tools and
+        comports. Nobody waits for it more than about a second: a tool goes on
+        with the numbers recorded so far, and comports set, unset and forget
+        give up with exit status 1.
 
 EXIT STATUS
     0   done
-    1   the ports file or the records could not be read or written, or were locked
+    1   the ports file or the records could not be read or written, or were
+        locked
     2   wrong usage
 
 SEE ALSO
-    mountconsole(1), ratetable(1), gearplay(1), catalogtool(1), sitesetup(1), termshell(1)
+    mountconsole(1), ratetable(1), gearplay(1), catalogtool(1), sitesetup(1),
+    termshell(1)
 )";
 
 int Usage() {
-    std::fprintf(stderr, "usage: comports [set COMn PATH | unset COMn | forget COMn | --help]\n");
+    std::fprintf(
+        stderr,
+        "usage: comports [set COMn PATH | unset COMn | forget COMn | --help | --version]\n");
     return 2;
 }
 
@@ -114,7 +134,7 @@ std::string SourceText(const PortChoice& choice, int number, const PortFiles& fi
 void PrintChoice(int number, const PortChoice& choice, const PortFiles& files) {
     std::string line = ComName(number) + "  ";
     if (choice.path.empty()) {
-        line += "-  -  none: " + choice.reason;
+        line += "-  -  no device: " + choice.reason; // as the COM choice's tip says
     } else {
         const DeviceStatus status = CheckDevice(choice.path);
         const std::string why = StatusText(status);
@@ -257,11 +277,16 @@ int Pin(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 1)
+    NameTheProgram();
+    if (argc < 2) // with argc 0 (not even argv[0]) as with no arguments
         return List();
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") {
         std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        std::printf("comports (qira-tools) %s\n", QIRA_VERSION);
         return 0;
     }
     if (command == "set" || command == "unset" || command == "forget")

@@ -36,7 +36,9 @@ TEST(LineTrace, AStalledPipeDropsAndCountsInsteadOfWaiting) {
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     ASSERT_TRUE(StartTrace("/proc/self/fd/" + std::to_string(ends[1])));
     const double seconds = SecondsToTrace(50'000);
-    EXPECT_LT(seconds, 5.0); // a blocked write would never return
+    // A blocked write would never return; the bound only has to tell that from a sanitizer on a
+    // loaded machine, which took 5.6 s with 16 tests running on two processors.
+    EXPECT_LT(seconds, 30.0);
     // Now the pipe is read: the queue empties, the next line follows the gap.
     std::string text;
     std::thread reader([&] {
@@ -81,8 +83,11 @@ const Sink kSinks[] = {
      true},
     {"NamedPipeWithoutReader",
      [] {
-         const std::string path = testing::TempDir() + "/trace_fifo_" + std::to_string(getpid());
-         unlink(path.c_str());
+         // In a directory of its own: a name made of the process number alone met, in /tmp,
+         // another user's pipe left by a test run with the same number, which nobody may remove.
+         std::string directory = testing::TempDir() + "/trace_fifo_XXXXXX";
+         EXPECT_NE(mkdtemp(directory.data()), nullptr);
+         const std::string path = directory + "/fifo";
          EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
          return path;
      },
@@ -109,6 +114,11 @@ TEST_P(BrokenSink, OneWarningAndTheTraceEnds) {
     const auto first = said.find(GetParam().warning);
     EXPECT_NE(first, std::string::npos) << said;
     EXPECT_EQ(said.find("warning", first + 1), std::string::npos) << said; // only one
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+        unlink(path.c_str());
+        rmdir(path.substr(0, path.rfind('/')).c_str());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinks, BrokenSink, ::testing::ValuesIn(kSinks),

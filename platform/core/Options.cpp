@@ -3,6 +3,7 @@
 #include "LineTrace.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -45,10 +46,45 @@ void Usage(std::FILE* to, const char* program) {
                  program);
 }
 
+// The trace the option asked for, else the one QIRA_TRACE names. A sink it cannot write to is a
+// warning; the tool runs on.
+void StartAskedTrace(std::optional<std::string> trace) {
+    if (!trace) {
+        const char* variable = std::getenv("QIRA_TRACE");
+        if (variable != nullptr && *variable != '\0')
+            trace = variable;
+    }
+    if (trace)
+        StartTrace(*trace);
+}
+
+// The program's file name, for a caller that passed not even argv[0].
+std::string ProgramFileName() {
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    const std::string file(path, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return file.substr(file.find_last_of('/') + 1);
+}
+
 } // namespace
 
+void NameTheProgram() {
+    static std::string name = ProgramFileName();
+    if (*program_invocation_short_name == '\0')
+        program_invocation_short_name = name.data();
+}
+
 std::optional<int> TakeToolOptions(int& argc, char** argv, std::FILE* out, std::FILE* err) {
-    const std::string name0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+    if (argc < 1 || argv[0] == nullptr) {
+        // No arguments, not even the program's name (an execve with an empty argv): the messages
+        // and the trace still name the program, and argv is left as it came, since it has no
+        // slot to write to.
+        NameTheProgram();
+        argc = 0;
+        StartAskedTrace(std::nullopt);
+        return std::nullopt;
+    }
+    const std::string name0 = argv[0];
     // The name after the last "/", or the whole name where there is none.
     const std::string base = name0.substr(name0.find_last_of('/') + 1);
     const char* program = base.empty() ? program_invocation_short_name : base.c_str();
@@ -103,12 +139,6 @@ std::optional<int> TakeToolOptions(int& argc, char** argv, std::FILE* out, std::
     }
     argc = kept;
     argv[argc] = nullptr;
-    if (!trace) {
-        const char* variable = std::getenv("QIRA_TRACE");
-        if (variable != nullptr && *variable != '\0')
-            trace = variable;
-    }
-    if (trace)
-        StartTrace(*trace); // a sink it cannot write to is a warning; the tool runs on
+    StartAskedTrace(trace);
     return std::nullopt;
 }

@@ -16,6 +16,11 @@
 #include <optional>
 
 // Takes the tool's options out of argv (argc shrinks; argv[argc] stays null) and starts the trace.
+// With argc 0 (no argv[0] either) there are no options, and argv is not written.
 // Returns the exit status when the program should end now, nothing when it should go on.
 std::optional<int> TakeToolOptions(int& argc, char** argv, std::FILE* out = stdout,
                                    std::FILE* err = stderr);
+
+// Gives the program its file's name (program_invocation_short_name, which messages and the trace
+// use) when its caller passed not even argv[0]; TakeToolOptions does this itself.
+void NameTheProgram();

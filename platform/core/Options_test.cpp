@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +109,29 @@ TEST_F(ToolOptions, RefusedOrEndedAtOnceOrLeftForQt) {
         }
         EXPECT_FALSE(TraceOn());
     }
+}
+
+// A caller may pass no arguments at all, not even argv[0] (an execve with an empty argv): argv
+// then has one slot, its null, and nothing may be written past it. The program goes on, with its
+// trace from the variable.
+TEST_F(ToolOptions, AnEmptyArgvIsLeftAsItIsAndTheProgramGoesOn) {
+    char directory[] = "/tmp/options-test-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string variable = std::string(directory) + "/variable.log";
+    setenv("QIRA_TRACE", variable.c_str(), 1);
+    const auto argv = std::make_unique<char*[]>(1);
+    int argc = 0;
+    EXPECT_EQ(TakeToolOptions(argc, argv.get()), std::nullopt);
+    EXPECT_EQ(argc, 0);
+    EXPECT_EQ(argv[0], nullptr);
+    EXPECT_TRUE(TraceOn());
+    StopTrace();
+    unsetenv("QIRA_TRACE");
+    std::ifstream written(variable);
+    const std::string trace((std::istreambuf_iterator<char>(written)), {});
+    EXPECT_NE(trace.find(" -- " + std::string(program_invocation_short_name) + " started "),
+              std::string::npos);
+    std::filesystem::remove_all(directory);
 }
 
 TEST_F(ToolOptions, TheTraceStartsFromTheOptionOrTheVariableAndAnUnwritableFileIsAWarning) {

@@ -230,6 +230,11 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, void* security, D
                    DWORD flagsAndAttributes, HANDLE templateFile);
 // Releases a port or an event.
 BOOL CloseHandle(HANDLE object);
+// A descriptor of the caller's own on the open line behind a port: the same terminal or socket,
+// for a process of the program's own that must still reach the line when the program has ended
+// (the line keeper). Close-on-exec, at 3 or above; -1 with the last error set. Closing the port
+// leaves it open; the caller closes it.
+int DuplicateLine(HANDLE port);
 // The COM name, the device and why the calling thread's last failed CreateFileA failed, as
 // "COM3: /dev/ttyUSB0\nin use by cat (PID 4242)"; "" after one that did not fail for want of the
 // device (or before any).

@@ -1,5 +1,8 @@
 // The platform calls against a pseudo-terminal (and a loopback TCP peer) standing in for the line.
 #include "CommApi.h"
+#include "PortMap.h"
+#include "testkit/FakeDevices.h"
+#include "testkit/LinkKit.h"
 #include "testkit/PtyPair.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +12,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -107,7 +113,6 @@ TEST(OpenDevice, AFailureSaysWhichLineAndWhy) {
     const Row rows[] = {
         {"/nonexistent/tty", "not present", ERROR_FILE_NOT_FOUND},
         {"/dev/null", "not a serial line", ERROR_INVALID_PARAMETER},
-        {"tcp:mount", "not tcp:HOST:PORT", ERROR_INVALID_PARAMETER},
         {"tcp:127.0.0.1:" + std::to_string(ntohs(a.sin_port)), "Connection refused",
          ERROR_FILE_NOT_FOUND},
     };
@@ -136,6 +141,99 @@ TEST(OpenDevice, AFailureSaysWhichLineAndWhy) {
     EXPECT_EQ(said, expected);
 }
 
+// A variable is held to what a ports-file line is: one that cannot be a port is refused with the
+// reason, and nothing is opened. The resolver alone would take port 69615 for 4079.
+TEST(OpenDevice, AVariableThatCannotBeAPortIsRefusedAndSaysWhy) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t length = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+    const std::string wrapped = "tcp:127.0.0.1:" + std::to_string(ntohs(a.sin_port) + 65536);
+    struct Row {
+        std::string value, why;
+    };
+    const Row rows[] = {
+        {wrapped, "the TCP port must be a number from 1 to 65535"},
+        {"tcp:mount", "expected tcp:HOST:PORT"},
+        {"tcp::4001", "expected tcp:HOST:PORT"},
+        {"ttyUSB0", "the path must be absolute or tcp:HOST:PORT"},
+        {"/dev/tty\x1b[2J", "the path holds a control character"},
+    };
+    CaughtStderr err;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        setenv("COM5", row.value.c_str(), 1);
+        EXPECT_EQ(OpenCom("COM5"), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(OpenFailureDetail(), "COM5: the variable COM5=" + Printable(row.value) +
+                                           " cannot be used: " + row.why);
+    }
+    unsetenv("COM5");
+    pollfd p{listener, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 200), 0) << "a connection came";
+    close(listener);
+    EXPECT_NE(err.Text().find("COM5: the variable COM5=" + wrapped + " cannot be used: "),
+              std::string::npos);
+}
+
+// A refused open takes nothing with it: once the holder has gone, the line opens again, for
+// another program as for this one. Root ignores the exclusive flag a refusal could leave behind,
+// so as root the test runs in a child as user nobody.
+TEST(OpenDevice, ARefusalLeavesTheLineFreeOnceItsHolderHasGone) {
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(said[0]);
+        auto fail = [&](std::string what, bool ours = true) {
+            const std::string text = ours ? what + ": " + OpenFailureDetail() : what;
+            [[maybe_unused]] ssize_t n = write(said[1], text.data(), text.size());
+            _exit(1);
+        };
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            fail("cannot become user nobody", false);
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, 2); // the refusal is said on standard error
+        PtyPair pty;      // made by this user, so that it may open the device
+        pty.UseAs(7);
+        const pid_t holder = Sleeper(pty.Path());
+        if (OpenCom("COM7") != INVALID_HANDLE_VALUE)
+            fail("opened while another program held the line");
+        StopSleeper(holder);
+        const pid_t other = fork();
+        if (other == 0) {
+            const HANDLE theirs = OpenCom("COM7");
+            if (theirs == INVALID_HANDLE_VALUE)
+                _exit(1);
+            CloseHandle(theirs);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(other, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            fail("another program cannot open the line its holder left", false);
+        const HANDLE port = OpenCom("COM7");
+        if (port == INVALID_HANDLE_VALUE)
+            fail("cannot open the line its holder left");
+        CloseHandle(port);
+        _exit(0);
+    }
+    close(said[1]);
+    std::string why(4096, '\0');
+    const ssize_t n = read(said[0], why.data(), why.size());
+    why.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    close(said[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << why << " (status " << status << ")";
+}
+
 TEST_F(Line, SecondOpenFailsHereAndInAnotherProcess) {
     EXPECT_EQ(OpenCom("COM7"), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
@@ -150,6 +248,25 @@ TEST_F(Line, SecondOpenFailsHereAndInAnotherProcess) {
     CloseHandle(port);
     port = OpenCom("COM7"); // free again once closed
     EXPECT_NE(port, INVALID_HANDLE_VALUE);
+}
+
+// The duplicate is the line itself, for a process of the program's own to hold: it reaches the
+// far end, also once the port is closed, and nothing else the program runs inherits it.
+TEST_F(Line, ADuplicateReachesTheLineAfterThePortHasClosed) {
+    const int duplicate = DuplicateLine(port);
+    ASSERT_GE(duplicate, 3);
+    EXPECT_EQ(fcntl(duplicate, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    ASSERT_EQ(write(duplicate, "#:Qn#", 5), 5);
+    EXPECT_EQ(pty.Receive(5, 5s), "#:Qn#");
+    CloseHandle(port);
+    port = INVALID_HANDLE_VALUE;
+    ASSERT_EQ(write(duplicate, "#:Q#", 4), 4);
+    EXPECT_EQ(pty.Receive(4, 5s), "#:Q#");
+    close(duplicate);
+
+    SetLastError(0);
+    EXPECT_EQ(DuplicateLine(INVALID_HANDLE_VALUE), -1);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
 TEST_F(Line, BytesPassUnchangedBothWays) {

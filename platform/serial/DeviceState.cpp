@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <grp.h>
+#include <limits>
+#include <mutex>
 #include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -39,22 +41,8 @@ bool MemberOfGroup(gid_t gid) {
         return true;
     std::string groupFile, why;
     if (!DeviceRoot().empty() &&
-        ReadPortFile(DeviceRoot() + "/etc/group", groupFile, why) != FileState::Missing) {
-        std::istringstream lines(groupFile);
-        for (std::string line; std::getline(lines, line);) {
-            std::vector<std::string> fields;
-            std::istringstream parts(line);
-            for (std::string field; std::getline(parts, field, ':');)
-                fields.push_back(field);
-            if (fields.size() == 4 && fields[2] == std::to_string(gid)) {
-                std::istringstream members(fields[3]);
-                for (std::string member; std::getline(members, member, ',');)
-                    if (member == name)
-                        return true;
-            }
-        }
-        return false;
-    }
+        ReadPortFile(DeviceRoot() + "/etc/group", groupFile, why) != FileState::Missing)
+        return GroupListsMember(groupFile, gid, name);
     if (const group* entry = getgrgid(gid); entry != nullptr)
         for (char** member = entry->gr_mem; member != nullptr && *member != nullptr; ++member)
             if (name == *member)
@@ -88,14 +76,32 @@ int PtyNumber(const std::string& device) {
     return device.rfind("/dev/pts/", 0) == 0 ? NumberAfter(device.substr(9), "") : -1;
 }
 
-// A process other than this one that has `device` open, as "PROGRAM (PID n)". Only processes
+// The processes CountAsThisProgram named, as /proc names them.
+struct OwnProcesses {
+    std::mutex mutex;
+    std::vector<std::string> pids;
+};
+
+OwnProcesses& ownProcesses() {
+    static OwnProcesses own;
+    return own;
+}
+
+bool ThisProgram(const std::string& pid) {
+    if (pid == std::to_string(getpid()))
+        return true;
+    OwnProcesses& own = ownProcesses();
+    std::lock_guard lock(own.mutex);
+    return std::find(own.pids.begin(), own.pids.end(), pid) != own.pids.end();
+}
+
+// A process other than this program that has `device` open, as "PROGRAM (PID n)". Only processes
 // whose descriptors this user may look at are seen. The process that holds the master side of a
 // pseudo-terminal is its far end (a simulator, a terminal window), not a competitor.
 std::string HeldElsewhere(const std::string& device) {
-    const std::string self = std::to_string(getpid());
     const int pty = PtyNumber(device);
     for (const auto& pid : DirectoryEntries("/proc")) {
-        if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos)
+        if (pid.find_first_not_of("0123456789") != std::string::npos || ThisProgram(pid))
             continue;
         const std::string fds = "/proc/" + pid + "/fd";
         bool holds = false, farEnd = false;
@@ -123,25 +129,60 @@ std::string HeldElsewhere(const std::string& device) {
 // The holder a live uucp lock file names, "" when there is none.
 std::string LockFileHolder(const std::string& device) {
     std::string text, why;
-    if (ReadPortFile(UucpLockFile(device), text, why) != FileState::Whole || text.empty())
+    if (ReadPortFile(UucpLockFile(device), text, why) != FileState::Whole)
         return "";
-    long pid = 0;
-    if (text.size() == 4 && text.find_first_not_of(" 0123456789\n") != std::string::npos) {
-        std::int32_t binary = 0; // the old binary form
-        std::memcpy(&binary, text.data(), sizeof binary);
-        pid = binary;
-    } else {
-        pid = std::strtol(text.c_str(), nullptr, 10);
-    }
-    if (pid <= 0 || pid == getpid() || (kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM))
+    const pid_t pid = PidOfLockText(text);
+    if (pid <= 0 || pid == getpid() || (kill(pid, 0) != 0 && errno != EPERM))
         return ""; // a lock file left behind
     return HolderText(std::to_string(pid));
 }
 
 } // namespace
 
+pid_t PidOfLockText(const std::string& text) {
+    long long pid = 0;
+    if (text.size() == 4 && text.find_first_not_of(" 0123456789\n") != std::string::npos) {
+        std::int32_t binary = 0; // the old binary form
+        std::memcpy(&binary, text.data(), sizeof binary);
+        pid = binary;
+    } else {
+        pid = std::strtoll(text.c_str(), nullptr, 10);
+    }
+    // A number beyond pid_t's range names no process; cut down to it, it would name another.
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(pid) : 0;
+}
+
+bool GroupListsMember(const std::string& groupFile, gid_t gid, const std::string& user) {
+    std::istringstream lines(groupFile);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        for (std::string field; std::getline(parts, field, ':');)
+            fields.push_back(field);
+        if (fields.size() == 4 && fields[2] == std::to_string(gid)) {
+            std::istringstream members(fields[3]);
+            for (std::string member; std::getline(members, member, ',');)
+                if (member == user)
+                    return true;
+        }
+    }
+    return false;
+}
+
 std::string UucpLockFile(const std::string& device) {
     return DeviceRoot() + "/run/lock/LCK.." + device.substr(device.rfind('/') + 1);
+}
+
+void CountAsThisProgram(pid_t pid) {
+    OwnProcesses& own = ownProcesses();
+    std::lock_guard lock(own.mutex);
+    own.pids.push_back(std::to_string(pid));
+}
+
+void NoLongerThisProgram(pid_t pid) {
+    OwnProcesses& own = ownProcesses();
+    std::lock_guard lock(own.mutex);
+    std::erase(own.pids, std::to_string(pid));
 }
 
 std::string DeviceHolder(const std::string& device) {

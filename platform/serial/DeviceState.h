@@ -2,7 +2,8 @@
 // DTR): there or not, whether this user may open it, and who else holds it.
 //
 // A device is in use when another process holds it open (seen in /proc for this user's
-// processes; the process holding the far end of a pseudo-terminal does not count) or when a uucp
+// processes; the process holding the far end of a pseudo-terminal and this program's own line
+// keeper do not count) or when a uucp
 // lock file /run/lock/LCK..NAME names a live process (any user's, the convention of terminal
 // programs). Files are read as MachineFiles.h says, under its test root.
 //
@@ -10,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 enum class DeviceState {
     Ready,        // there, and this user may open it; nothing else seen holding it
@@ -30,6 +32,11 @@ struct DeviceStatus {
 // Who holds `device` (as CheckDevice looks), "" when nobody is seen.
 std::string DeviceHolder(const std::string& device);
 
+// A process of this program's own that holds its line on its behalf (the line keeper): as this
+// program itself, no other holder. Counted from the moment it is started until it has ended.
+void CountAsThisProgram(pid_t pid);
+void NoLongerThisProgram(pid_t pid);
+
 // The uucp lock file terminal programs take for `device`: /run/lock/LCK..NAME.
 std::string UucpLockFile(const std::string& device);
 
@@ -44,3 +51,10 @@ DeviceStatus CheckDevice(const std::string& path);
 // in group G, log out and in again" (or "no permission"), "in use by PROGRAM (PID n)" (or "in
 // use").
 std::string StatusText(const DeviceStatus& status);
+
+// The process a uucp lock file's text names (ten digits and a line end, or the old four-byte
+// binary form); 0 when it names none (no number, or one beyond pid_t's range).
+pid_t PidOfLockText(const std::string& text);
+
+// Whether a group file's text (the format of /etc/group) lists `user` as a member of group `gid`.
+bool GroupListsMember(const std::string& groupFile, gid_t gid, const std::string& user);

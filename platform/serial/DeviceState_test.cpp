@@ -1,6 +1,6 @@
 // A device's state on a stand-in machine: who holds a pseudo-terminal (a program with it open, a
-// uucp lock file in any of its forms, the far end that does not count), and the reasons an open
-// that failed is given.
+// uucp lock file in any of its forms; the far end and the program's own keeper do not count), and
+// the reasons an open that failed is given.
 #include "DeviceState.h"
 #include "testkit/FakeDevices.h"
 #include "testkit/PtyPair.h"
@@ -38,6 +38,12 @@ TEST(DeviceState, HoldersAreProgramsWithTheDeviceOpenOrALiveLockFile) {
     const DeviceStatus held = CheckDevice(device);
     EXPECT_EQ(held.state, DeviceState::InUse);
     EXPECT_EQ(StatusText(held), "in use by " + Named(holding));
+    // This program's own line keeper holds the line for it.
+    CountAsThisProgram(holding);
+    EXPECT_EQ(DeviceHolder(device), "");
+    EXPECT_EQ(CheckDevice(device).state, DeviceState::Ready);
+    NoLongerThisProgram(holding);
+    EXPECT_EQ(DeviceHolder(device), Named(holding));
     StopSleeper(holding);
     EXPECT_EQ(DeviceHolder(device), "");
 
@@ -65,6 +71,8 @@ TEST(DeviceState, HoldersAreProgramsWithTheDeviceOpenOrALiveLockFile) {
          Named(other)},
         {"this program itself", std::to_string(getpid()) + "\n", ""},
         {"a program that is gone", "2147483646\n", ""},
+        {"beyond pid_t's range, 2^32 + 1 (cut down, PID 1)", "4294967297\n", ""},
+        {"far beyond any range", "99999999999999999999999\n", ""},
         {"no number", "garbage\n", ""},
         {"empty", "", ""},
     };

@@ -14,21 +14,46 @@ std::string DeviceRoot() {
     return root != nullptr ? root : "";
 }
 
-FileState ReadPortFile(const std::string& path, std::string& text, std::string& why) {
-    text.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return FileState::Missing;
-        why = std::strerror(errno);
-        return FileState::Unusable;
+namespace {
+
+// Opens `path` for reading once it is known to be a regular file, -1 with `why` otherwise. The
+// look comes first: opening a terminal raises its DTR (which resets many boards) and a FIFO may
+// wait for a writer. O_PATH follows links without opening what they lead to; the file is then
+// opened through that descriptor, so a link swapped meanwhile changes nothing.
+int OpenRegularFile(const std::string& path, FileState& state, std::string& why) {
+    const int place = open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (place < 0) {
+        state = errno == ENOENT || errno == ENOTDIR ? FileState::Missing : FileState::Unusable;
+        if (state == FileState::Unusable)
+            why = std::strerror(errno);
+        return -1;
     }
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(place, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(place);
+        state = FileState::Unusable;
         why = "not a regular file";
-        close(fd);
-        return FileState::Unusable;
+        return -1;
     }
+    const int fd = open(("/proc/self/fd/" + std::to_string(place)).c_str(),
+                        O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int error = errno;
+    close(place);
+    if (fd < 0) {
+        state = FileState::Unusable;
+        why = error == ENOENT ? "cannot be read without /proc" : std::strerror(error);
+    }
+    return fd;
+}
+
+} // namespace
+
+FileState ReadPortFile(const std::string& path, std::string& text, std::string& why) {
+    text.clear();
+    FileState state = FileState::Whole;
+    const int fd = OpenRegularFile(path, state, why);
+    if (fd < 0)
+        return state;
     text.resize(kPortFileLimit + 1);
     std::size_t got = 0;
     while (got < text.size()) {

@@ -5,6 +5,8 @@
 // A file is read only when it is a regular file (a FIFO, a device or a directory counts as
 // unusable), without blocking, at most 64 KiB of it: ports files, records, /proc and /sys entries
 // and lock files are all read this way, since any of them may be planted or be something else.
+// What a path leads to is looked at before anything is opened: a link to a terminal never opens
+// that terminal (which would raise its DTR), nor does one to a FIFO or a socket.
 //
 // Test hook, never set in normal use: QIRA_TEST_DEVICE_ROOT=DIR makes DIR stand in for the root
 // of the device tree, so DIR/dev, DIR/sys/class/tty, DIR/run/lock, DIR/etc/qira-tools/ports and,

@@ -3,6 +3,7 @@
 #include "platform/serial/internal/Errors.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -148,4 +149,14 @@ BOOL CloseHandle(HANDLE handle) {
     if (!Unregister(handle))
         return Fail(ERROR_INVALID_HANDLE);
     return TRUE;
+}
+
+int DuplicateLine(HANDLE handle) {
+    PortCall port(handle, PortCall::Unlocked);
+    if (!port)
+        return -1;
+    const int fd = fcntl(port->line->Descriptor(), F_DUPFD_CLOEXEC, 3);
+    if (fd < 0)
+        FailWithErrno();
+    return fd;
 }

@@ -74,9 +74,18 @@ std::map<int, Line> ReadLines(const std::string& text, const std::string& fileNa
     return lines;
 }
 
+// Whether a by-id name survives a record line: a blank ends the name there, a line end or another
+// control character breaks the line, and a file name has no "/". udev's names never hold one; a
+// name that does gets no number.
+bool RecordableById(const std::string& byId) {
+    for (const char c : byId)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '/')
+            return false;
+    return !byId.empty();
+}
+
 std::string CheckById(const std::string& value) {
-    const std::string name = value.substr(0, value.find(' '));
-    return name.empty() || name.find('/') != std::string::npos ? "expected a by-id name" : "";
+    return RecordableById(value.substr(0, value.find(' '))) ? "" : "expected a by-id name";
 }
 
 struct Record {
@@ -135,6 +144,13 @@ bool IsPortPath(const std::string& path) {
     return PortPathProblem(path).empty();
 }
 
+std::string VariableProblem(int number, const std::string& value) {
+    const std::string why = PortPathProblem(value);
+    return why.empty() ? why
+                       : "the variable " + ComName(number) + "=" + Printable(value) +
+                             " cannot be used: " + why;
+}
+
 std::string WithoutRecord(const std::string& records, int number, std::string& byId) {
     std::istringstream in(records);
     std::string kept, line;
@@ -165,14 +181,23 @@ std::string Printable(const std::string& text, std::size_t limit) {
     }
     if (shown.size() <= limit || limit < 8)
         return shown;
-    // Cut at character boundaries: a UTF-8 continuation byte never starts a part.
-    auto boundary = [&](std::size_t at) {
-        while (at < shown.size() && (static_cast<unsigned char>(shown[at]) & 0xC0) == 0x80)
-            ++at;
-        return at;
+    // Cut at character boundaries, so that a UTF-8 continuation byte never starts a part: the
+    // head ends before the character it would cut, the tail starts after it. A character has at
+    // most three continuation bytes; past that the bytes are no UTF-8 and are cut where they lie.
+    // Either way each part stays within its share of the limit.
+    auto continues = [&](std::size_t at) {
+        return at < shown.size() && (static_cast<unsigned char>(shown[at]) & 0xC0) == 0x80;
     };
-    const std::size_t head = boundary((limit - 3) / 2);
-    const std::size_t tail = boundary(shown.size() - (limit - 3) / 2);
+    const std::size_t share = (limit - 3) / 2; // "…" takes three bytes
+    std::size_t head = share, tail = shown.size() - share;
+    for (int step = 0; step < 3 && head > 0 && continues(head); ++step)
+        --head;
+    if (continues(head))
+        head = share;
+    for (int step = 0; step < 3 && continues(tail); ++step)
+        ++tail;
+    if (continues(tail))
+        tail = shown.size() - share;
     return shown.substr(0, head) + "…" + shown.substr(tail);
 }
 
@@ -253,7 +278,9 @@ PortMap MapPorts(const PortInputs& in) {
         return oldest;
     };
 
-    std::vector<PortAdapter> adapters = in.adapters;
+    std::vector<PortAdapter> adapters;
+    std::copy_if(in.adapters.begin(), in.adapters.end(), std::back_inserter(adapters),
+                 [](const PortAdapter& adapter) { return RecordableById(adapter.byId); });
     std::sort(adapters.begin(), adapters.end(),
               [](const PortAdapter& a, const PortAdapter& b) { return a.byId < b.byId; });
     for (const auto& adapter : adapters) {
@@ -309,8 +336,12 @@ PortMap MapPorts(const PortInputs& in) {
         if (map.choices.count(number) == 0)
             map.choices[number] = {path, source, byIdOf(path), ""};
     };
-    for (const auto& [number, value] : in.environment)
-        pin(number, value, PortSource::Environment);
+    for (const auto& [number, value] : in.environment) {
+        if (std::string why = VariableProblem(number, value); !why.empty())
+            map.choices[number] = {"", PortSource::Environment, "", why};
+        else
+            pin(number, value, PortSource::Environment);
+    }
     for (const auto& [number, line] : user)
         pin(number, line.value, PortSource::UserFile);
     for (const auto& [number, line] : system)

@@ -4,13 +4,15 @@
 // pure so every rule can be checked from a table.
 //
 // COMn, first match wins:
-//   1. the variable COMn (any path, or tcp:HOST:PORT);
+//   1. the variable COMn, a path or tcp:HOST:PORT as in a ports file (one that is neither stands
+//      for nothing, and the choice says why);
 //   2. a line "COMn=PATH" in the user's ports file, then in the system's;
 //   3. automatic: built-in ports with a UART take COM1, COM2, ... in their order; each adapter,
-//      known by its /dev/serial/by-id name, keeps the number recorded for it; an adapter seen for
-//      the first time gets the lowest number that no built-in port, record or ports-file line
-//      holds, and that number is recorded. A record stays while its adapter is unplugged.
-//      Numbers stay within reach of the tools (COM1 to COM4):
+//      known by its /dev/serial/by-id name, keeps the number recorded for it (a name that holds
+//      a blank or a control character cannot be recorded, and its adapter gets no number); an
+//      adapter seen for the first time gets the lowest number that no built-in port, record or
+//      ports-file line holds, and that number is recorded. A record stays while its adapter is
+//      unplugged. Numbers stay within reach of the tools (COM1 to COM4):
 //      - an adapter present whose number a built-in port or a ports-file line has taken since
 //        moves to the lowest free number (a note says so);
 //      - when no number up to COM4 is free but some are held by records of adapters that are
@@ -79,11 +81,16 @@ PortMap MapPorts(const PortInputs& inputs);
 std::string PortPathProblem(const std::string& path);
 bool IsPortPath(const std::string& path);
 
+// Why the variable COM<number> holding `value` cannot stand for the port, as the user is told;
+// "" when it can. A variable is held to what a ports-file line is.
+std::string VariableProblem(int number, const std::string& value);
+
 // The records without the one for COM<number>; `byId` is the adapter it named, "" when none.
 std::string WithoutRecord(const std::string& records, int number, std::string& byId);
 
-// A text for a message: control characters written \xHH, at most `limit` characters kept, the
-// middle given up for "…" when it is longer.
+// A text for a message: control characters written \xHH, at most `limit` bytes kept (a limit
+// under 8 keeps all), the middle given up for "…" when it is longer; UTF-8 is cut only between
+// characters.
 std::string Printable(const std::string& text, std::size_t limit = 200);
 
 constexpr int kOfferedPorts = 4; // the tools offer COM1 to COM4

@@ -159,6 +159,10 @@ TEST(PortMap, ResolvesByTheRulesInOrder) {
           "user:3: skipped: the TCP port must be a number from 1 to 65535",
           "user:4: skipped: the path holds a control character",
           "user:5: skipped: the path is longer than 4095 bytes"}},
+        {"a variable that cannot be a port stands for nothing, whatever the files say",
+         Given({{1, "tcp:h:69615"}, {2, "ttyUSB0"}}, "COM1=/dev/ttyS1\nCOM2=/dev/ttyS2\n", "", "",
+               {}, {}),
+         "COM1=none (env)\nCOM2=none (env)\nCOM3=none (none)\nCOM4=none (none)\n"},
         {"at most five warnings a file, then one that counts the rest",
          Given({}, "a\nb\nc\nd\ne\nf\ng\nCOM1=/dev/ttyS1\nh\n", "", "", {}, {}),
          "COM1=/dev/ttyS1 (user)\nCOM2=none (none)\nCOM3=none (none)\nCOM4=none (none)\n",
@@ -211,4 +215,53 @@ TEST(PortMap, AdaptersNoNumberReachesAreListed) {
     in.userFile = "COM2=/dev/ttyUSB0\n"; // pinned by its device: reached, with its by-id name
     EXPECT_EQ(MapPorts(in).unnumbered, std::vector<std::string>{"/dev/ttyACM3"});
     EXPECT_EQ(MapPorts(in).Choice(2).byId, kFtdi);
+}
+
+// A record line ends a by-id name at a blank and at a line end: an adapter whose name holds one
+// gets no number (it would change number, and the records be written, at every look), and is
+// listed among those no number reaches; the others are numbered as usual.
+TEST(PortMap, AnAdapterWhoseNameARecordCannotHoldGetsNoNumber) {
+    for (const std::string& name :
+         std::vector<std::string>{"a b", "a\nCOM1=b", "a\tb", std::string("a\0b", 3)}) {
+        SCOPED_TRACE(name);
+        const std::vector<PortAdapter> adapters = {{name, "/dev/ttyUSB1"}, kFtdiOn0};
+        PortMap map = MapPorts(Given({}, "", "", "", {}, adapters));
+        EXPECT_EQ(map.records, "COM1=" + kFtdi + "\n");
+        EXPECT_EQ(map.unnumbered, std::vector<std::string>{kById + "/" + name});
+        map = MapPorts(Given({}, "", "", map.records, {}, adapters));
+        EXPECT_FALSE(map.recordsChanged);
+        EXPECT_EQ(Shown(map),
+                  "COM1=" + kById + "/" + kFtdi +
+                      " (adapter)\nCOM2=none (none)\nCOM3=none (none)\nCOM4=none (none)\n");
+    }
+}
+
+TEST(PortMap, AVariableThatCannotBeAPortSaysWhy) {
+    const PortMap map = MapPorts(Given({{1, "tcp:127.0.0.1:69615"}}, "", "", "", {}, {}));
+    EXPECT_EQ(map.Choice(1).reason, "the variable COM1=tcp:127.0.0.1:69615 cannot be used: the "
+                                    "TCP port must be a number from 1 to 65535");
+}
+
+// A text for a message keeps within its limit in bytes whatever its bytes are, and cuts UTF-8
+// only between characters.
+TEST(PortMap, PrintableKeepsWithinItsLimit) {
+    struct Row {
+        std::string text;
+        std::size_t limit;
+        std::string shown;
+    };
+    const std::string e = "\xC3\xA9"; // é
+    const Row rows[] = {
+        {"short", 8, "short"},
+        {"abcdefghijkl", 8, "ab…kl"},
+        {std::string(1, '\0') + std::string(12, '\x80'), 8, "\\x…"},
+        {e + e + e + e + e + e, 8, e + "…" + e},
+        {"a\x01" + std::string(300, 'b'), 200,
+         "a\\x01" + std::string(93, 'b') + "…" + std::string(98, 'b')},
+        {std::string(20, '\xBF'), 11, std::string(4, '\xBF') + "…" + std::string(4, '\xBF')},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shown);
+        EXPECT_EQ(Printable(row.text, row.limit), row.shown);
+    }
 }

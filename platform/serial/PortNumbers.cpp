@@ -154,8 +154,11 @@ bool ReplaceFile(const std::string& path, const std::string& text, mode_t mode, 
         put += n > 0 ? static_cast<std::size_t>(n) : 0;
     }
     done = done && fsync(fd) == 0;
-    int error = errno;
-    done = close(fd) == 0 && done;
+    int error = done ? 0 : errno; // the first failure is the one said
+    if (close(fd) != 0 && done) {
+        done = false;
+        error = errno;
+    }
     if (done && rename(temporary.c_str(), target.c_str()) != 0) {
         done = false;
         error = errno;
@@ -298,6 +301,8 @@ PortMap CurrentPortMap() {
 PortChoice FindComPort(int number) {
     if (const char* value = std::getenv(ComName(number).c_str());
         value != nullptr && *value != '\0') {
+        if (std::string why = VariableProblem(number, value); !why.empty())
+            return {"", PortSource::Environment, "", why};
         PortChoice choice{value, PortSource::Environment, "", ""};
         const std::string byId = ByIdDirectory() + "/";
         if (choice.path.rfind(byId, 0) == 0)

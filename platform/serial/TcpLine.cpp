@@ -205,6 +205,12 @@ int ConnectTcp(const std::string& target) {
     }
     std::string host = target.substr(0, colon);
     const std::string service = target.substr(colon + 1);
+    // The resolver would take 69615 for port 4079.
+    if (service.size() > 5 || service.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(service) < 1 || std::stoi(service) > 65535) {
+        errno = EINVAL;
+        return -1;
+    }
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
 

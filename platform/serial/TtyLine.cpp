@@ -110,30 +110,38 @@ private:
     std::string path_;
 };
 
-// The device, exclusively and raw; -1 with errno set.
+// The device, exclusively and raw; -1 with errno set. Every refusal after open() goes through
+// `refuse`, which undoes what was taken: an exclusive flag left on a refused line would keep every
+// user but root out of it for as long as the device lives (a pseudo-terminal: until its far end
+// closes), long after the holder that made us refuse has gone.
 int OpenTty(const std::string& path) {
-    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    if (!isatty(fd)) { // never write commands into a plain file someone named by mistake
-        close(fd);
-        errno = ENOTTY;
+    bool exclusiveIsOurs = false;
+    auto refuse = [&](int error) {
+        if (exclusiveIsOurs)
+            ioctl(fd, TIOCNXCL);
+        close(fd); // the flock goes with the descriptor
+        errno = error;
         return -1;
-    }
+    };
+    if (!isatty(fd)) // never write commands into a plain file someone named by mistake
+        return refuse(ENOTTY);
     // TIOCEXCL keeps other users out but not root, and only from the moment it is set; the
     // flock closes both gaps between programs that take it (ours, and most terminal programs).
     // A program that took neither but has the line open, or announced it with a uucp lock file,
     // would take our replies: that is in use too, as on a COM port.
-    int refused = 0;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0)
-        refused = errno == EWOULDBLOCK ? EBUSY : errno;
-    else if (!DeviceHolder(DeviceBehind(path)).empty())
-        refused = EBUSY;
-    if (refused != 0) {
-        close(fd);
-        errno = refused;
-        return -1;
-    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return refuse(errno == EWOULDBLOCK ? EBUSY : errno);
+    // Root gets in past another program's exclusive flag; that flag is not ours to clear.
+    int alreadyExclusive = 0;
+    const bool known = ioctl(fd, TIOCGEXCL, &alreadyExclusive) == 0;
+    if (ioctl(fd, TIOCEXCL) != 0)
+        return refuse(errno);
+    exclusiveIsOurs = !(known && alreadyExclusive != 0);
+    if (!DeviceHolder(DeviceBehind(path)).empty())
+        return refuse(EBUSY);
     termios t{};
     if (tcgetattr(fd, &t) == 0) {
         cfmakeraw(&t);

@@ -13,12 +13,15 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -72,7 +75,7 @@ std::unique_ptr<QMessageBox> MakeErrorBox(const std::string& message) {
                                              ErrorBoxText(message), QMessageBox::Ok);
     box->setObjectName(QStringLiteral("ErrorBox"));
     if (!ReportDetail().empty())
-        box->setInformativeText(QString::fromStdString(ReportDetail()));
+        box->setInformativeText(UiDetailText(ReportDetail()));
     return box;
 }
 
@@ -240,13 +243,74 @@ void PreferX11() {
         setenv("QT_QPA_PLATFORM", "xcb;wayland", 1);
 }
 
-TApplication::Prepared::Prepared() {
-    PreferX11();
-    std::signal(SIGPIPE, SIG_IGN);
+namespace {
+
+bool Set(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
 }
 
-TApplication::TApplication(int& argc, char** argv) : app_(argc, argv) {
-    QApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
+const char* ProgramName(int argc, char** argv) {
+    const char* name = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+    const char* slash = std::strrchr(name, '/');
+    name = slash != nullptr ? slash + 1 : name;
+    return *name != '\0' ? name : program_invocation_short_name;
+}
+
+const char* programName = "";
+QtMessageHandler qtHandler = nullptr;
+
+// Qt's last word when no platform could be opened, which it follows with abort().
+void SayNoDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg &&
+        message.startsWith(QLatin1String("This application failed to start because no Qt "
+                                         "platform plugin could be initialized"))) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr,
+                     "%s: no display: Qt could open no window system (DISPLAY=%s; Qt's "
+                     "messages above say why)\n",
+                     programName, display != nullptr ? display : "");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (qtHandler != nullptr)
+        qtHandler(type, context, message);
+}
+
+} // namespace
+
+bool DisplayNamed(int argc, char** argv) {
+    if (Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY"))
+        return true;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        argument.remove_prefix(argument.starts_with("--") ? 2 : argument.starts_with('-') ? 1 : 0);
+        if (argument == "platform" || argument == "display")
+            return true;
+    }
+    return false;
+}
+
+TApplication::Prepared::Prepared(int argc, char** argv) {
+    programName = ProgramName(argc, argv);
+    if (!DisplayNamed(argc, argv)) {
+        std::fprintf(stderr,
+                     "%s: no display: start it from a desktop session (or set DISPLAY, e.g. "
+                     "under xvfb-run)\n",
+                     programName);
+        std::exit(1);
+    }
+    PreferX11();
+    std::signal(SIGPIPE, SIG_IGN);
+    qtHandler = qInstallMessageHandler(SayNoDisplay);
+}
+
+TApplication::TApplication(int& argc, char** argv) : prepared_(argc, argv), app_(argc, argv) {
+    qInstallMessageHandler(qtHandler); // the platform is open
+    // With no argv[0] at all, the name the options found for the program (Options.h).
+    QApplication::setApplicationName(argc > 0 && argv[0] != nullptr
+                                         ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()
+                                         : QString::fromLocal8Bit(program_invocation_short_name));
     UseClassicStyle();
     UseDesktopLanguage();
     InstallErrorReport();

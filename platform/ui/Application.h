@@ -58,12 +58,18 @@ void CloseWindowsEvenAtExit();
 // with _exit(): no close step runs then, the window manager places the windows.
 void PreferX11();
 
+// Whether the program has a display to try: a platform chosen by the user (QT_QPA_PLATFORM, or
+// -platform or -display among the arguments), or DISPLAY or WAYLAND_DISPLAY set. Without one Qt
+// would abort with a message about reinstalling; TApplication says "no display" instead and
+// ends the program with status 1, and so it does when Qt can open none of the displays named.
+bool DisplayNamed(int argc, char** argv);
+
 class TApplication {
 public:
-    // Initialises the windowing application (PreferX11 first); the program's name comes from
-    // argv[0]. SIGTERM, SIGINT and SIGHUP close the windows as the user would, so they end what
-    // they started. SIGPIPE is ignored: a write to a pipe whose reader has gone (standard error
-    // piped into a pager that was closed) is an error, not the end of the program.
+    // Initialises the windowing application (DisplayNamed and PreferX11 first); the program's
+    // name comes from argv[0]. SIGTERM, SIGINT and SIGHUP close the windows as the user would, so
+    // they end what they started. SIGPIPE is ignored: a write to a pipe whose reader has gone
+    // (standard error piped into a pager that was closed) is an error, not the end of the program.
     TApplication(int& argc, char** argv);
     ~TApplication();
     // Runs the event loop until the last window closes; returns the exit code.
@@ -71,7 +77,7 @@ public:
 
 private:
     struct Prepared {
-        Prepared();
+        Prepared(int argc, char** argv);
     } prepared_; // before app_: the platform is chosen when app_ is made
     QApplication app_;
     std::unique_ptr<QObject> signalWatch_;

@@ -146,6 +146,13 @@ void TEdit::SetTextColor(const QColor& color) {
     setPalette(p);
 }
 
+void TEdit::ShowOnly() {
+    setEnabled(false);
+    QPalette p = palette();
+    p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
+    setPalette(p);
+}
+
 TRadioButton::TRadioButton(QWidget* parent, const char* name, const QString& caption,
                            const QRect& geometry)
     : QRadioButton(UiText(caption), parent) {

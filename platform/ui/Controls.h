@@ -75,6 +75,9 @@ public:
     TEdit(QWidget* parent, const char* name, const QString& text, const QRect& geometry);
     void SetFont(int pixelSize, bool bold = false);
     void SetTextColor(const QColor& color);
+    // A box that only shows (the reply box): disabled, so nobody types or selects in it, yet its
+    // text drawn in the normal text colour, not in the pale one of a disabled control.
+    void ShowOnly();
 };
 
 // Owned by its parent, normally a TGroupBox, which also makes the buttons in it exclusive.

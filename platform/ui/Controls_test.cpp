@@ -112,3 +112,34 @@ TEST(Controls, ScrollBarKeysStepTheWayTheyPoint) {
     }
     EXPECT_EQ(across->focusPolicy(), Qt::StrongFocus);
 }
+
+namespace {
+
+// The darkest grey level among a widget's pixels: its text, on a light box.
+int DarkestGrey(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+} // namespace
+
+// The reply box takes no input, but its text reads as well as an enabled box's.
+TEST(Controls, AShowOnlyEditTakesNoInputYetDrawsItsTextInTheNormalColour) {
+    TForm form("Form1", "t", {0, 0}, {300, 100});
+    auto* normal = new TEdit(&form, "Edit1", "12:34:56#", {10, 10, 200, 20});
+    auto* shown = new TEdit(&form, "Edit2", "12:34:56#", {10, 40, 200, 20});
+    auto* disabled = new TEdit(&form, "Edit3", "12:34:56#", {10, 70, 200, 20});
+    shown->ShowOnly();
+    disabled->setEnabled(false);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_FALSE(shown->isEnabled());
+    QTest::keyClicks(shown, "x");
+    EXPECT_EQ(shown->text(), "12:34:56#");
+    EXPECT_NEAR(DarkestGrey(shown), DarkestGrey(normal), 16); // its box is grey: a little blending
+    EXPECT_GT(DarkestGrey(disabled), DarkestGrey(normal) + 40); // what it was: pale
+}

@@ -48,7 +48,9 @@ TEST(Timer, ExceptionFromHandlerIsReportedNotThrown) {
         throw std::runtime_error("boom");
     };
     timer.SetEnabled(true);
-    QTest::qWait(30); // reaching here at all means nothing escaped into the event loop
+    // Reaching here at all means nothing escaped into the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired > 0; }, 5000));
+    QTest::qWait(30); // and nothing fires again
     SetExceptionReport(nullptr);
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(reports, std::vector<std::string>{"boom"});

@@ -9,10 +9,12 @@
 
 namespace {
 
-std::unique_ptr<QTranslator>& english() {
+std::unique_ptr<QTranslator>& catalogue() {
     static std::unique_ptr<QTranslator> translator;
     return translator;
 }
+
+bool englishInUse = false;
 
 } // namespace
 
@@ -32,31 +34,33 @@ bool UseDesktopLanguage() {
 }
 
 bool UseEnglish(bool use) {
-    auto& translator = english();
+    auto& translator = catalogue();
     if (translator) {
         QCoreApplication::removeTranslator(translator.get());
         translator.reset();
     }
-    if (!use)
-        return false;
+    englishInUse = false;
     auto loaded = std::make_unique<QTranslator>();
-    // Built into the program, so an installed tool never misses it.
-    if (!loaded->load(QStringLiteral(":/translations/qira_en.qm")))
+    // Built into the program, so an installed tool never misses it. A language is one catalogue,
+    // qira_<language>.qm.
+    const QString language = use ? QStringLiteral("en") : QStringLiteral("ja");
+    if (!loaded->load(QStringLiteral(":/translations/qira_%1.qm").arg(language)))
         return false;
     QCoreApplication::installTranslator(loaded.get());
     translator = std::move(loaded);
-    return true;
+    englishInUse = use;
+    return use;
 }
 
 QString UiText(const QString& source) {
-    if (!english())
+    if (!englishInUse)
         return source;
     return QCoreApplication::translate(kTextContext, source.toUtf8().constData());
 }
 
 QString UiMessage(const std::string& message) {
     const QString text = QString::fromStdString(message);
-    if (!english())
+    if (!englishInUse)
         return text;
     const QString whole = UiText(text);
     if (whole != text)

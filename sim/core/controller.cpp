@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace mountsim {
 
@@ -41,8 +42,11 @@ namespace mountsim {
 //   :Gr# / :Gd#            target, in the precision of :GR#    as :GR# / :GD#
 //   :U#                    toggle long (start) / short precision of :GR# :GD# :Gr# :Gd#;
 //                          short is HH:MM.T# and sDD<DF>MM#    (no answer)
+//   :SasDD*MM# :SzDDD*MM#  target altitude / azimuth (north 0): the target becomes the point
+//                          there as the sky stands now                    1|0
 //   :MS#                   slew to the target at the top speed of each axis, then track
-//                          0, or 1Object Below Horizon# (and no slew)
+//                          0, or (and no slew) 1Object Below Horizon# below the horizon,
+//                          2Object Below Higher# above it but below the lower limit (:So)
 //   :CM#                   the target becomes the position; the counters stay
 //                                                              0#
 //   :D#                    slewing?                            <7F># | #
@@ -53,21 +57,27 @@ namespace mountsim {
 //   :STTT.T#               tracking frequency 56.4..60.2 Hz    1|0
 //   :TQ# :TS# :TL# :TM#    sidereal / solar / lunar / last :ST rate       (no answer)
 //   :W1# ... :W4#          use site n's longitude and latitude             (no answer)
-//   :AP# :AA# :AL#         alignment mode polar / alt-az / land (0x06's answer)
-//                                                                          (no answer)
+//   :AP# :AA# :AL#         alignment mode polar / alt-az / land (0x06's answer); land
+//                          stops the drive until :AP# or :AA#                (no answer)
 //   :GA# / :GZ#            altitude / azimuth (north 0)        sDD<DF>MM'SS# / DDD<DF>MM'SS#
 //   :Mg{n,s,e,w}DDDD#      guide pulse of DDDD ms at the guide rate        (no answer)
 //   :hP# / :hW#            park (slew to the pole on the meridian, stop tracking) / unpark
 //                                                                          (no answer)
+//   :I#                    start afresh as at power-on: stop, unpark, track, polar
+//                                                                          (no answer)
+//   :SosDD*# / :Go#        lower elevation limit, -90..+90 degrees  1|0 / sDD*#
+//   :ShDD# / :Gh#          upper elevation limit (kept, not enforced)  1|0 / sDD*#
 //   A set command ("S" and a letter, not SM..SP) may have blanks before its value.
 //   :SMname# ... :SPname# / :GM# ... :GP#  site names 1-4, at most 15 bytes, kept with the
 //                          settings                            1|0 / name#
 //   :SgDDD*MM#             longitude west positive (also D:MM, :SS)   1|0
-//   :SGsHH.H#              universal time minus local time (also sHH:MM)   1|0
+//   :SGsHH.H#              universal time minus local time (also sHH:MM, HHH:MM)   1|0
 // Dialect classic (--dialect classic) answers instead
 //   :Gg#                   longitude west positive, east negative      sDDD*MM#
 //   :GG#                   universal time minus local time             sHH.H#
 //   :SCMM/DD/YY#           1Updating Planetary Data#<16 blanks>#  (0 if refused)
+//   :SC MM/DD/YY#          1Updating<8 blanks>planetary data#  (one part: the one client
+//                          that writes the blank reads only up to the first "#")
 // "*" set (no published meaning; chosen for the simulator)
 //   :*V#                   version text                        MOUNTSIM V1.0#
 //   :*G#                   status: drive mode as /SS, rate letter S/M/C/G,
@@ -127,10 +137,11 @@ constexpr double siderealFrequency = 60.0 * 1.0027379093;
 constexpr double lunarFrequency = siderealFrequency * 14.685 / 15.041;
 
 // The set commands of the classic protocol ("S" and a letter) take a blank between the code
-// and the value as well ("St +40*45"); a site name ("SM" ... "SP") is taken as sent.
+// and the value as well ("St +40*45"); a site name ("SM" ... "SP") is taken as sent, and a
+// date ("SC") keeps its blank for setDate, whose answer depends on it.
 std::string_view withoutBlankAfterCode(std::string_view command, std::string& buffer) {
     if (command.size() < 3 || command[0] != 'S' || command[2] != ' ' ||
-        std::string_view("MNOP").find(command[1]) != std::string_view::npos) {
+        std::string_view("MNOPC").find(command[1]) != std::string_view::npos) {
         return command;
     }
     const std::size_t value = command.find_first_not_of(' ', 2);
@@ -174,6 +185,7 @@ Answer Controller::handle(std::string_view command) {
 }
 
 Answer Controller::handle(std::string_view received, Dialect dialect) {
+    note_.clear();
     const Clock::TimePoint now = clock_.now();
     mount_.advanceTo(now, driveSetup());
     std::string buffer;
@@ -194,8 +206,22 @@ Answer Controller::handle(std::string_view received, Dialect dialect) {
 }
 
 DriveSetup Controller::driveSetup() const {
-    return DriveSetup{settings_.raTopSpeed, settings_.decTopSpeed, settings_.siderealDrive != 0,
+    return DriveSetup{settings_.raTopSpeed, settings_.decTopSpeed, driveRuns(),
                       trackingFrequency_ / siderealFrequency};
+}
+
+bool Controller::driveRuns() const {
+    // In land mode a mount points at the landscape: nothing to track.
+    return settings_.siderealDrive != 0 && alignmentMode_ != 'L';
+}
+
+void Controller::useSite(int eastArcMinutes, int northArcMinutes) {
+    settings_.longitude = eastArcMinutes;
+    settings_.latitude = northArcMinutes;
+}
+
+std::string Controller::describeSite() const {
+    return siteText(settings_.longitude, settings_.latitude);
 }
 
 Answer Controller::handleSettingField(std::string_view command) {
@@ -288,16 +314,7 @@ Answer Controller::handleLx200(std::string_view command, Clock::TimePoint now, D
         return answerOf(timeOfDay.has_value());
     }
     if (command.starts_with("SC")) {
-        const auto date = parseDate(command.substr(2));
-        if (!date) {
-            return setRefused;
-        }
-        siteClock_.setDate(now, *date);
-        if (dialect == Dialect::Classic) {
-            // Classic clients read two texts after a date: the update notice and a blank line.
-            return "1Updating Planetary Data#" + std::string(16, ' ') + "#";
-        }
-        return setDone;
+        return setDate(command.substr(2), now, dialect);
     }
     if (dialect == Dialect::Classic && command == "Gg") {
         return closed(formatWestLongitude(settings_.longitude));
@@ -315,6 +332,26 @@ Answer Controller::handleLx200(std::string_view command, Clock::TimePoint now, D
         return answer;
     }
     return handleSettingField(command);
+}
+
+Answer Controller::setDate(std::string_view value, Clock::TimePoint now, Dialect dialect) {
+    const bool blank = value.starts_with(' ');
+    value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+    const auto date = parseDate(value);
+    if (!date) {
+        return setRefused;
+    }
+    siteClock_.setDate(now, *date);
+    if (dialect == Dialect::Native) {
+        return setDone;
+    }
+    if (blank) {
+        // Only SkySensor2000PC's driver writes the blank, and it reads the answer up to its
+        // first "#" and no further: a second part would be taken for the next answer.
+        return std::string("1Updating        planetary data#");
+    }
+    // The other classic clients read two texts after a date: the notice and a blank line.
+    return "1Updating Planetary Data#" + std::string(16, ' ') + "#";
 }
 
 Answer Controller::handleMeade(std::string_view command, Clock::TimePoint now) {
@@ -378,6 +415,13 @@ Answer Controller::handleMeade(std::string_view command, Clock::TimePoint now) {
         mount_.unpark();
         return silent;
     }
+    if (command == "I") {
+        // The telescope starts afresh as at power-on; drivers unpark with it.
+        mount_.stopAll();
+        mount_.unpark();
+        alignmentMode_ = 'P';
+        return silent;
+    }
     return handleGuide(command);
 }
 
@@ -424,12 +468,19 @@ Answer Controller::handlePointing(std::string_view command, Clock::TimePoint now
         longPrecision_ = !longPrecision_;
         return silent;
     }
-    if (command == "MS") {
-        if (targetBelowHorizon(now)) {
-            return std::string("1Object Below Horizon#");
+    for (const char axis : {'a', 'z'}) {
+        if (command.size() >= 2 && command[0] == 'S' && command[1] == axis) {
+            const auto value = axis == 'a' ? parseTargetAltitude(command.substr(2))
+                                           : parseTargetAzimuth(command.substr(2));
+            if (value) {
+                (axis == 'a' ? targetAltitude_ : targetAzimuth_) = *value;
+                aimAtHorizontalTarget(now);
+            }
+            return answerOf(value.has_value());
         }
-        mount_.slewTo(targetRightAscension_, targetDeclination_);
-        return std::string("0");
+    }
+    if (command == "MS") {
+        return slewToTarget(now);
     }
     if (command == "CM") {
         mount_.sync(targetRightAscension_, targetDeclination_);
@@ -443,13 +494,40 @@ Answer Controller::handlePointing(std::string_view command, Clock::TimePoint now
     return std::nullopt;
 }
 
+Answer Controller::slewToTarget(Clock::TimePoint now) {
+    const double altitude = horizontal(targetRightAscension_, targetDeclination_, now).first;
+    // A target on the limit itself counts as above it, within the second of arc the line gives
+    // positions to: the park position of some drivers is on the horizon.
+    if (altitude > settings_.lowerLimit * 3600.0 - 1.0) {
+        mount_.slewTo(targetRightAscension_, targetDeclination_);
+        return std::string("0");
+    }
+    // Clients show only that the slew failed; the trace says why, with the site, which a
+    // client that never sends one cannot show.
+    const bool belowHorizon = altitude < 0.0;
+    char degrees[32];
+    std::snprintf(degrees, sizeof degrees, "%.1f\u00B0", altitude / 3600.0);
+    note_ = "GOTO refused: the target (altitude " + std::string(degrees) + ") is below the " +
+            (belowHorizon ? std::string("horizon")
+                          : "lower limit of " + std::to_string(settings_.lowerLimit) + "\u00B0") +
+            " at " + describeSite();
+    return std::string(belowHorizon ? "1Object Below Horizon#" : "2Object Below Higher#");
+}
+
+void Controller::aimAtHorizontalTarget(Clock::TimePoint now) {
+    const auto [rightAscension, declination] =
+        equatorial(targetAltitude_ * 60.0, targetAzimuth_ * 60.0, now);
+    targetRightAscension_ = rightAscension;
+    targetDeclination_ = declination;
+}
+
 Answer Controller::handleClassicSite(std::string_view command) {
     if (command == "Gc") {
         return std::string("24#");
     }
     if (command == "GT") {
         // A synchronous motor at 60 Hz would turn once in 24 h; sidereal is 60.16 Hz.
-        const bool tracking = settings_.siderealDrive != 0 && !mount_.parked();
+        const bool tracking = driveRuns() && !mount_.parked();
         return closed(tracking ? formatTrackingFrequency(trackingFrequency_) : "00.0");
     }
     static constexpr char siteLetters[] = {'M', 'N', 'O', 'P'};
@@ -507,8 +585,25 @@ std::pair<double, double> Controller::horizontal(double rightAscension, double d
     return {altitude * arcSecondsPerRadian, azimuth * arcSecondsPerRadian};
 }
 
-bool Controller::targetBelowHorizon(Clock::TimePoint now) const {
-    return horizontal(targetRightAscension_, targetDeclination_, now).first < 0.0;
+std::pair<double, double> Controller::equatorial(double altitude, double azimuth,
+                                                 Clock::TimePoint now) const {
+    constexpr double radiansPerArcSecond = pi / (180.0 * 3600.0);
+    const double latitude = settings_.latitude / 60.0 * pi / 180.0;
+    const double a = altitude * radiansPerArcSecond;
+    const double z = azimuth * radiansPerArcSecond;
+    const double sineOfDeclination =
+        std::sin(latitude) * std::sin(a) + std::cos(latitude) * std::cos(a) * std::cos(z);
+    const double declination = std::asin(std::clamp(sineOfDeclination, -1.0, 1.0));
+    // Hour angle, west positive.
+    const double hourAngle =
+        std::atan2(-std::sin(z) * std::cos(a), std::cos(latitude) * std::sin(a) -
+                                                   std::sin(latitude) * std::cos(a) * std::cos(z));
+    double rightAscension =
+        std::fmod(localSiderealSeconds(now) - hourAngle / (2 * pi) * 86400.0, 86400.0);
+    if (rightAscension < 0) {
+        rightAscension += 86400.0;
+    }
+    return {rightAscension, declination / radiansPerArcSecond};
 }
 
 std::string Controller::rightAscensionText(double seconds) const {

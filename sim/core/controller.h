@@ -14,8 +14,8 @@
 namespace mountsim {
 
 // Which answers the simulator gives where the classic LX200 protocol differs from this
-// controller: ":Gg#" (west positive), ":GG#" (universal minus local time) and ":SC" (two-part
-// answer). Native is what the tools rely on. Each line has its own (see Session).
+// controller: ":Gg#" (west positive), ":GG#" (universal minus local time) and ":SC" (the
+// update notice). Native is what the tools rely on. Each line has its own (see Session).
 enum class Dialect { Native, Classic };
 
 std::string_view dialectName(Dialect dialect);
@@ -47,6 +47,15 @@ public:
     // as a polar mount whatever it says.
     std::string alignment() const { return std::string(1, alignmentMode_); }
 
+    // Makes this the site in use (arc-minutes east and north), as the site commands would.
+    void useSite(int eastArcMinutes, int northArcMinutes);
+    // The site in use as people read it ("135°E 35°N").
+    std::string describeSite() const;
+
+    // What the last command did that its answer cannot say (why a GOTO was refused), for the
+    // trace; empty if nothing.
+    std::string takeNote() { return std::exchange(note_, {}); }
+
 private:
     Answer handleLx200(std::string_view command, Clock::TimePoint now, Dialect dialect);
     Answer handleMeade(std::string_view command, Clock::TimePoint now);
@@ -57,11 +66,20 @@ private:
     Answer handleTables(std::string_view command);
     Answer handleExtra(std::string_view command);
     Answer handleSettingField(std::string_view command);
+    Answer setDate(std::string_view value, Clock::TimePoint now, Dialect dialect);
+    Answer slewToTarget(Clock::TimePoint now);
+    // Points the target at the altitude and azimuth :Sa and :Sz set, as the sky stands now.
+    void aimAtHorizontalTarget(Clock::TimePoint now);
+    // The drive turns with the sky: sidereal drive on and not in land mode (:AL#).
+    bool driveRuns() const;
     double localSiderealSeconds(Clock::TimePoint now) const;
     // Altitude and azimuth (north 0, east 90) of a position, in arc-seconds.
     std::pair<double, double> horizontal(double rightAscension, double declination,
                                          Clock::TimePoint now) const;
-    bool targetBelowHorizon(Clock::TimePoint now) const;
+    // The inverse: right ascension (seconds of time) and declination (arc-seconds) of a point
+    // at an altitude and azimuth given in arc-seconds.
+    std::pair<double, double> equatorial(double altitude, double azimuth,
+                                         Clock::TimePoint now) const;
     std::string rightAscensionText(double seconds) const;
     std::string declinationText(double arcSeconds) const;
     DriveSetup driveSetup() const;
@@ -80,10 +98,13 @@ private:
     Mount mount_;
     double targetRightAscension_ = 0.0; // seconds of time
     double targetDeclination_ = 0.0;    // arc-seconds
+    int targetAltitude_ = 0;            // arc-minutes, as :Sa last set it
+    int targetAzimuth_ = 0;             // arc-minutes, as :Sz last set it (north 0, east 90)
     bool longPrecision_ = true;         // the form of :GR# :GD# :Gr# :Gd#, toggled by :U#
     double trackingFrequency_;          // hertz, what the drive runs at (:GT#)
     double customFrequency_;            // hertz, set by :ST, used after :TM#
     char alignmentMode_ = 'P';
+    std::string note_;
 };
 
 } // namespace mountsim

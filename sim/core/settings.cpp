@@ -2,6 +2,8 @@
 
 #include "text_forms.h"
 
+#include <cstdlib>
+
 namespace mountsim {
 
 std::span<const SettingField> settingFields() {
@@ -20,8 +22,31 @@ std::span<const SettingField> settingFields() {
         {"&Sg", "Gg", "longitude", &Settings::longitude, parseLongitude, formatLongitude},
         {"St", "Gt", "latitude", &Settings::latitude, parseLatitude, formatLatitude},
         {"&SG", "GG", "utc-offset", &Settings::utcOffset, parseUtcOffset, formatUtcOffset},
+        {"So", "Go", "lower-limit", &Settings::lowerLimit, parseElevationLimit,
+         formatElevationLimit},
+        {"Sh", "Gh", "upper-limit", &Settings::upperLimit, parseElevationLimit,
+         formatElevationLimit},
     };
     return fields;
+}
+
+namespace {
+
+std::string degreesText(int arcMinutes, char positive, char negative) {
+    const int magnitude = std::abs(arcMinutes);
+    std::string text = std::to_string(magnitude / 60) + "\u00B0";
+    if (magnitude % 60 != 0) {
+        text += (magnitude % 60 < 10 ? "0" : "") + std::to_string(magnitude % 60) + "'";
+    }
+    return text + (arcMinutes < 0 ? negative : positive);
+}
+
+} // namespace
+
+std::string siteText(int eastArcMinutes, int northArcMinutes) {
+    // West of 180 reads as west, as people say it.
+    const int east = eastArcMinutes > 180 * 60 ? eastArcMinutes - 360 * 60 : eastArcMinutes;
+    return degreesText(east, 'E', 'W') + " " + degreesText(northArcMinutes, 'N', 'S');
 }
 
 void selectSite(Settings& settings, int number) {

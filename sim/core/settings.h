@@ -25,6 +25,8 @@ struct Settings {
     int longitude = 135 * 60;  // &Sg: arc-minutes east
     int latitude = 35 * 60;    // St: arc-minutes, north positive
     int utcOffset = 90;        // &SG: tenths of an hour, local time minus universal time
+    int lowerLimit = 0;        // So: degrees; a GOTO to a target below it is refused
+    int upperLimit = 90;       // Sh: degrees; kept and answered only
     // SM, SN, SO, SP: the names of the four sites a planetarium program may keep.
     std::array<std::string, 4> siteNames = {"Site 1", "Site 2", "Site 3", "Site 4"};
     // W1..W4: the site in use, 1..4. Its longitude and latitude are the two above; those of
@@ -38,6 +40,9 @@ struct Settings {
 // Makes site `number` (1..4) the one in use: the coordinates in use go to the slot of the
 // site left, and those of the chosen site come out of its slot.
 void selectSite(Settings& settings, int number);
+
+// The site as people read it: "135°E 35°N", "2°21'E 48°51'N", "74°W 40°30'S" (UTF-8).
+std::string siteText(int eastArcMinutes, int northArcMinutes);
 
 // One setting as the line and the state file see it.
 struct SettingField {

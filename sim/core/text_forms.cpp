@@ -331,9 +331,10 @@ bool isValidUserObject(std::string_view text) {
     if (text[18] != ' ') {
         return false;
     }
+    // A "#" would end the command that sets it, and cut the answer that gives it back.
     for (const char c : text.substr(19)) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
+        if (byte < 0x20 || byte == 0x7F || c == '#') {
             return false;
         }
     }
@@ -440,7 +441,8 @@ std::optional<int> parseUtcMinusLocal(std::string_view text) {
     }
     const std::size_t mark = text.find_first_of(".:");
     const std::string_view hoursText = text.substr(0, mark);
-    if (hoursText.empty() || hoursText.size() > 2) {
+    // Three digits too: drivers write the hours with "%03d" ("005:00").
+    if (hoursText.empty() || hoursText.size() > 3) {
         return std::nullopt;
     }
     const auto hours = digitsAt(hoursText, 0, hoursText.size());
@@ -467,13 +469,53 @@ std::string formatUtcMinusLocal(int utcOffsetTenths) {
     return formatUtcOffset(-utcOffsetTenths);
 }
 
+std::optional<int> parseTargetAltitude(std::string_view text) {
+    const auto sign = signAt(text, 0);
+    const auto total = parseDegreesAndMinutes(sign ? text.substr(1) : text, 1, 2);
+    if (!total || *total > 90 * 60) {
+        return std::nullopt;
+    }
+    return sign.value_or(1) * *total;
+}
+
+std::optional<int> parseTargetAzimuth(std::string_view text) {
+    const auto total = parseDegreesAndMinutes(text, 1, 3);
+    if (!total || *total >= 360 * 60) {
+        return std::nullopt;
+    }
+    return total;
+}
+
+std::optional<int> parseElevationLimit(std::string_view text) {
+    const auto sign = signAt(text, 0);
+    if (sign) {
+        text.remove_prefix(1);
+    }
+    if (!text.empty() && isDegreeMark(text.back())) {
+        text.remove_suffix(1);
+    }
+    if (text.empty() || text.size() > 2) {
+        return std::nullopt;
+    }
+    const auto degrees = digitsAt(text, 0, text.size());
+    if (!degrees || *degrees > 90) {
+        return std::nullopt;
+    }
+    return sign.value_or(1) * *degrees;
+}
+
+std::string formatElevationLimit(int degrees) {
+    return degrees < 0 ? printed("-%02d*", -degrees) : printed("%02d*", degrees);
+}
+
 bool isValidSiteName(std::string_view text) {
     if (text.size() > maxSiteNameLength) {
         return false;
     }
+    // What the set command can carry: a "#" ends it and a ":" starts the next command.
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
+        if (byte < 0x20 || byte == 0x7F || c == '#' || c == ':') {
             return false;
         }
     }

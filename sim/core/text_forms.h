@@ -57,7 +57,8 @@ std::optional<int> parseBaseConstant(std::string_view text);
 std::string formatBaseConstant(int value);
 
 // User object data: "HH:MM:SS sDD:MM:SS", then optionally a blank and a comment of printable
-// bytes (bytes above 0x7F pass, for Shift JIS text). At most maxUserObjectLength bytes.
+// bytes but "#" (bytes above 0x7F pass, for Shift JIS text). At most maxUserObjectLength bytes.
+// What a state file holds is held to this too: only what the line could have set.
 constexpr std::size_t maxUserObjectLength = 64;
 bool isValidUserObject(std::string_view text);
 
@@ -82,13 +83,26 @@ std::optional<double> parseDeclination(std::string_view text);
 std::optional<int> parseWestLongitude(std::string_view text);
 std::string formatWestLongitude(int eastArcMinutes);
 
-// Offset the classic way, universal time minus local time: a set takes "sH", "sHH", "sH.H" or
-// "sHH.H" (the sign may be left out), the query answers "sHH.H". Values are tenths of an hour
+// Offset the classic way, universal time minus local time: a set takes "sH", "sHH", "sH.H",
+// "sHH.H", "sHH:MM" or three digits of hours, "HHH:MM" (the sign may be left out), the query
+// answers "sHH.H". Values are tenths of an hour
 // of local time minus universal time, as the settings keep them, -12.0 to +14.0.
 std::optional<int> parseUtcMinusLocal(std::string_view text);
 std::string formatUtcMinusLocal(int utcOffsetTenths);
 
-// Site name: at most maxSiteNameLength printable bytes (above 0x7F allowed), may be empty.
+// Altitude of an alt-azimuth target "sDD*MM" (one or two digits of degrees, "*", 0xDF or ":",
+// optionally ":SS" seconds, rounded), -90*00 to +90*00; azimuth "DDD*MM" (one to three digits),
+// 000*00 to 359*59, north 0, east 90. Arc-minutes.
+std::optional<int> parseTargetAltitude(std::string_view text);
+std::optional<int> parseTargetAzimuth(std::string_view text);
+
+// Elevation limit in whole degrees: a sign allowed, one or two digits, optionally followed by
+// "*" or 0xDF ("00*", "10", "-05*"), -90 to +90. The query answers "sDD*" ("00*", "-05*").
+std::optional<int> parseElevationLimit(std::string_view text);
+std::string formatElevationLimit(int degrees);
+
+// Site name: at most maxSiteNameLength printable bytes but "#" and ":" (above 0x7F allowed), may
+// be empty: what ":SM" to ":SP" can carry.
 constexpr std::size_t maxSiteNameLength = 15;
 bool isValidSiteName(std::string_view text);
 

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace mountsim {
 
@@ -26,6 +27,27 @@ std::pair<std::string_view, std::string_view> splitLast(std::string_view option,
                          std::string(text) + "'");
     }
     return {text.substr(0, colon), text.substr(colon + 1)};
+}
+
+// "LONGITUDE,LATITUDE" in degrees, east and north positive ("2.35,48.86", "-74,40.7").
+SiteOption siteOption(std::string_view text) {
+    const auto degrees = [&](std::string_view part, double min, double max) {
+        double value = 0;
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (part.empty() || error != std::errc() || end != part.data() + part.size() ||
+            !(value >= min && value <= max)) {
+            throw UsageError("--site: expected LONGITUDE,LATITUDE in degrees, east and north "
+                             "positive (2.35,48.86 or -74,40.7), got '" +
+                             std::string(text) + "'");
+        }
+        return static_cast<int>(std::lround(value * 60));
+    };
+    const std::size_t comma = text.find(',');
+    const std::string_view longitude = text.substr(0, comma);
+    const std::string_view latitude =
+        comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    const int east = degrees(longitude, -180, 360);
+    return {((east % (360 * 60)) + 360 * 60) % (360 * 60), degrees(latitude, -90, 90)};
 }
 
 std::string checkedCommand(std::string_view option, std::string_view text) {
@@ -78,6 +100,8 @@ Options parseOptions(const std::vector<std::string>& args) {
 
         if (option == "--help" || option == "-h") {
             options.help = true;
+        } else if (option == "--version") {
+            options.version = true;
         } else if (option == "--pty") {
             pty = true;
         } else if (option == "--link") {
@@ -107,6 +131,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             } else {
                 throw UsageError("--dialect: expected native or classic, got '" + name + "'");
             }
+        } else if (option == "--site") {
+            options.site = siteOption(value());
         } else if (option == "--delay") {
             options.faults.delay = std::chrono::milliseconds(number(option, value(), 0, 60000));
         } else if (option == "--drop") {
@@ -128,7 +154,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             throw UsageError("unknown option '" + args[i] + "'");
         }
     }
-    if (options.help) {
+    if (options.help || options.version) {
         return options;
     }
     if (pty == tcp) {
@@ -139,6 +165,13 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     options.line = tcp ? LineKind::Tcp : LineKind::Pty;
     return options;
+}
+
+std::vector<std::string> argumentsOf(int argc, char** argv) {
+    if (argc < 2) {
+        return {};
+    }
+    return std::vector<std::string>(argv + 1, argv + argc);
 }
 
 std::string usageText() {
@@ -164,6 +197,12 @@ Answers:
                     native until it sends the alignment query 0x06, as planetarium
                     programs do, and classic from then on
 
+Site:
+  --site LONGITUDE,LATITUDE
+                    the site at start, in degrees, east and north positive (2.35,48.86
+                    for Paris, -74,40.7 for New York), for clients that never set one;
+                    the standard site is 135,35
+
 State:
   --state FILE      where ":/NEW#", ":&UNEW#" and ":&XNEW#" keep the settings (default
                     $XDG_STATE_HOME/mountsim/state, else ~/.local/state/mountsim/state)
@@ -181,6 +220,7 @@ Testing:
   --hangup-on CMD   hang up when CMD arrives: with --pty close the line and exit 0,
                     with --tcp close the connection and listen again; may be repeated
   --help            show this text
+  --version         show the version
 
 Signals: SIGINT, SIGTERM end the simulator; SIGUSR1 hangs up now (as --hangup-on);
 SIGUSR2 sends a burst of 256 random bytes now.

@@ -30,14 +30,22 @@ struct FaultOptions {
     std::vector<std::string> hangupOn;
 };
 
+// The site the mount stands at from the start, in place of the one it kept (--site).
+struct SiteOption {
+    int eastArcMinutes = 0;  // 0 to 359*60+59
+    int northArcMinutes = 0; // -90*60 to +90*60
+};
+
 struct Options {
     bool help = false;
+    bool version = false;
     LineKind line = LineKind::Pty;
     std::string linkPath; // empty: no link
     int tcpPort = 0;
     std::string statePath;          // empty: the default under the user's state directory
     std::string tracePath;          // empty: no trace; "-": standard output
     std::optional<Dialect> dialect; // none: chosen on each line (Session)
+    std::optional<SiteOption> site; // none: the site kept in the state file
     FaultOptions faults;
 };
 
@@ -48,6 +56,9 @@ public:
 
 // Throws UsageError with a message naming the offending option.
 Options parseOptions(const std::vector<std::string>& args);
+
+// The arguments after the program's name; none when the caller passed not even the name (argc 0).
+std::vector<std::string> argumentsOf(int argc, char** argv);
 
 std::string usageText();
 

@@ -51,8 +51,11 @@ Session::State Session::readable() {
     if (count < 0) {
         return State::Open;
     }
-    for (const Frame& frame :
-         framer_.feed(std::string_view(bytes, static_cast<std::size_t>(count)))) {
+    return receive(std::string_view(bytes, static_cast<std::size_t>(count)));
+}
+
+Session::State Session::receive(std::string_view bytes) {
+    for (const Frame& frame : framer_.feed(bytes)) {
         take(frame);
         if (hangUpAsked_) {
             return State::HangUp;
@@ -84,6 +87,9 @@ void Session::take(const Frame& frame) {
     }
     const Answer reply = controller_.handle(frame.text, dialect_);
     trace_.received(who_, framed, reply ? "" : "unknown");
+    if (const std::string note = controller_.takeNote(); !note.empty()) {
+        trace_.note(who_ + note);
+    }
     if (reply && !frame.text.empty() &&
         std::string_view("/&*").find(frame.text.front()) != std::string_view::npos) {
         chooseDialect(Dialect::Native, "the peer sent " + framed + ", a command of the tools");

@@ -9,6 +9,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace mountsim {
 
@@ -47,6 +48,9 @@ public:
 
     // Reads what the line holds and answers the commands in it.
     State readable();
+    // Answers the commands in these bytes as if the line had brought them (readable's second
+    // half): what a test or a fuzz target feeds in without a line.
+    State receive(std::string_view bytes);
     // Writes the replies that are due, as far as the line takes them.
     State writeDue();
     // Queues a burst of random bytes now (SIGUSR2).

@@ -58,6 +58,10 @@ void Trace::event(std::string_view text) {
     line("--", {}, {}, text);
 }
 
+void Trace::note(std::string_view ownText) {
+    write("--", ownText);
+}
+
 void Trace::line(std::string_view marker, std::string_view who, std::string_view label,
                  std::string_view bytes) {
     if (file_ == nullptr) {
@@ -68,6 +72,13 @@ void Trace::line(std::string_view marker, std::string_view who, std::string_view
         text.append("(").append(label).append(") ");
     }
     text.append(escapeBytes(bytes));
+    write(marker, text);
+}
+
+void Trace::write(std::string_view marker, std::string_view text) {
+    if (file_ == nullptr) {
+        return;
+    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     std::fprintf(file_, "%13.6f %.*s %.*s\n", seconds, static_cast<int>(marker.size()),

@@ -29,10 +29,14 @@ public:
     void received(std::string_view who, std::string_view bytes, std::string_view label = {});
     void reply(std::string_view who, std::string_view bytes, std::string_view label = {});
     void event(std::string_view text);
+    // An event in the simulator's own words, which may hold UTF-8 ("135°E"): written as is,
+    // so it holds nothing a peer sent.
+    void note(std::string_view ownText);
 
 private:
     void line(std::string_view marker, std::string_view who, std::string_view label,
               std::string_view bytes);
+    void write(std::string_view marker, std::string_view text);
 
     std::FILE* file_ = nullptr;
     bool owned_ = false;

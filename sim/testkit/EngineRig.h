@@ -1,11 +1,13 @@
 // What the engine tests stand on: a clock moved by hand, a store in memory, a rig that sends
-// framed command texts to a controller as the tools do, and a temporary directory (for the state
-// file and the program's tests too). SimProcess.h starts the real program.
+// framed command texts to a controller as the tools do, the angle in an answer, and a temporary
+// directory (for the state file and the program's tests too). SimProcess.h starts the real
+// program.
 #pragma once
 
 #include "controller.h"
 #include "framer.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -66,6 +68,22 @@ struct MemoryRig : MemoryStore, Rig {
     explicit MemoryRig(Dialect dialect = Dialect::Native)
         : Rig(static_cast<MemoryStore&>(*this), dialect) {}
 };
+
+// Degrees, minutes and seconds of an altitude or azimuth answer ("+55<DF>00'12#",
+// "180<DF>00'00#"), in arc-seconds.
+inline double arcSecondsOf(const std::string& text) {
+    int degrees = 0;
+    int minutes = 0;
+    int seconds = 0;
+    const bool negative = text.starts_with('-');
+    const bool signed_ = negative || text.starts_with('+');
+    EXPECT_EQ(
+        std::sscanf(text.c_str() + (signed_ ? 1 : 0), "%d%*c%d'%d#", &degrees, &minutes, &seconds),
+        3)
+        << text;
+    const double value = (degrees * 60.0 + minutes) * 60.0 + seconds;
+    return negative ? -value : value;
+}
 
 class TempDir {
 public:

@@ -1,6 +1,6 @@
 // The commands and forms of planetarium programs' LX200 drivers: set commands with a blank or
 // colons in them, firmware and horizon queries, pulse guiding, park, the four sites, the
-// tracking frequency and the alignment mode.
+// tracking frequency, the alignment mode and land, the elevation limits.
 
 #include "EngineRig.h"
 #include "build_info.h"
@@ -58,6 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Form{":SG+05:00#", "1", "#:GG#", "-05.0#"},
                     Form{":SG-05:30#", "1", "#:GG#", "+05.5#"},
                     Form{":SG+05:45#", "0", "#:GG#", "+09.0#"}, // not in tenths of an hour
+                    Form{":SG005:00#", "1", "#:GG#", "-05.0#"}, // hours as "%03d"
+                    Form{":SG-05:00#", "1", "#:GG#", "+05.0#"},
+                    Form{":SG0005:00#", "0", "#:GG#", "+09.0#"},
                     Form{":Sr05:30:00.50#", "1", "#:Gr#", "05:30:00#"},
                     Form{":Sd-20:15:00#", "1", "#:Gd#",
                          "-20\xDF"
@@ -66,30 +69,21 @@ INSTANTIATE_TEST_SUITE_P(
                          "+00\xDF"
                          "00:00#"}));
 
+// The lower limit is what a GOTO must clear (site_test.cpp); the upper one is only kept.
+INSTANTIATE_TEST_SUITE_P(
+    ElevationLimits, SetForm,
+    testing::Values(Form{":So10*#", "1", "#:Go#", "10*#"}, Form{":So05#", "1", "#:Go#", "05*#"},
+                    Form{":So-5*#", "1", "#:Go#", "-05*#"}, Form{":So 15*#", "1", "#:Go#", "15*#"},
+                    Form{":So91*#", "0", "#:Go#", "00*#"}, Form{":So*#", "0", "#:Go#", "00*#"},
+                    Form{":Sh85#", "1", "#:Gh#", "85*#"}, Form{":Sh00#", "1", "#:Gh#", "00*#"},
+                    Form{":Sh100#", "0", "#:Gh#", "90*#"}));
+
 INSTANTIATE_TEST_SUITE_P(TrackingFrequency, SetForm,
                          testing::Values(Form{":ST60.0#", "1", "#:GT#", "60.0#"},
                                          Form{":ST60.16427#", "1", "#:GT#", "60.1#"},
                                          Form{":ST57.9#", "1", "#:GT#", "57.9#"},
                                          Form{":ST50.0#", "0", "#:GT#", "60.1#"},
                                          Form{":ST60.#", "0", "#:GT#", "60.1#"}));
-
-// Degrees, minutes and seconds of an answer such as "+55<DF>00'12#", in arc-seconds.
-double arcSecondsOf(const std::string& text) {
-    int degrees = 0;
-    int minutes = 0;
-    int seconds = 0;
-    char sign = '+';
-    const bool signed_ = text[0] == '+' || text[0] == '-';
-    if (signed_) {
-        sign = text[0];
-    }
-    EXPECT_EQ(
-        std::sscanf(text.c_str() + (signed_ ? 1 : 0), "%d%*c%d'%d#", &degrees, &minutes, &seconds),
-        3)
-        << text;
-    const double value = (degrees * 60.0 + minutes) * 60.0 + seconds;
-    return sign == '-' ? -value : value;
-}
 
 struct Sky {
     std::string name;
@@ -249,9 +243,42 @@ TEST_P(Park, SlewsStopsTrackingAndEndsOnAMoveOrUnpark) {
 using Commands = std::vector<std::string>;
 
 INSTANTIATE_TEST_SUITE_P(Unpark, Park,
-                         testing::Values(Commands{"#:hW#"}, Commands{"#:Mn#"},
+                         testing::Values(Commands{"#:hW#"}, Commands{"#:I#"}, Commands{"#:Mn#"},
                                          Commands{":Mgs0100#"},
                                          Commands{":Sr09:00:00#", ":Sd+40*00#", "#:MS#"}));
+
+// ":I#" starts the telescope afresh, as at power-on: whatever moved stops.
+TEST(Initialise, StopsEveryMotion) {
+    MemoryRig rig;
+    for (const std::string_view motion : {"#:Mn#", ":Mge9000#", "#:hP#"}) {
+        rig.send(motion);
+        EXPECT_EQ(rig.send("#:*Q#"), "1#") << motion;
+        EXPECT_EQ(rig.send("#:I#"), "");
+        EXPECT_EQ(rig.send("#:*Q#"), "0#") << motion;
+    }
+}
+
+// Land mode points at the landscape: the drive stands until a sky mode is chosen again.
+class Land : public testing::TestWithParam<std::string> {};
+
+TEST_P(Land, StopsTheDriveUntilASkyModeIsChosen) {
+    MemoryRig rig;
+    EXPECT_EQ(rig.send("#:AL#"), "");
+    EXPECT_EQ(rig.send("#:GT#"), "00.0#");
+    const std::string counter = rig.send("#:/XR#");
+    rig.clock.advance(std::chrono::seconds(10));
+    EXPECT_EQ(rig.send("#:/XR#"), counter) << "the drive runs in land mode";
+    rig.send("#:Mn#"); // a move of its own does not bring tracking back
+    rig.send("#:Q#");
+    EXPECT_EQ(rig.send("#:GT#"), "00.0#");
+
+    EXPECT_EQ(rig.send(GetParam()), "");
+    EXPECT_EQ(rig.send("#:GT#"), "60.1#");
+    rig.clock.advance(std::chrono::seconds(10));
+    EXPECT_NE(rig.send("#:/XR#"), counter) << "the drive did not start again";
+}
+
+INSTANTIATE_TEST_SUITE_P(SkyModes, Land, testing::Values("#:AP#", "#:AA#", "#:I#"));
 
 TEST(Sites, SelectingASiteBringsItsCoordinatesKeptAcrossARestart) {
     MemoryStore store;

@@ -1,7 +1,7 @@
 // The two dialects. Every command the tools use answers as it always has by default; the
-// classic dialect differs in exactly three answers (":Gg#", ":GG#", ":SC"). The site commands
-// of planetarium programs (":Sg", ":SG", site names, ":Gc#", ":GT#") work in both and keep
-// their values in the settings the tools' commands show.
+// classic dialect differs in exactly three answers (":Gg#", ":GG#", ":SC", the last one in two
+// forms). The site commands of planetarium programs (":Sg", ":SG", site names, ":Gc#", ":GT#")
+// work in both and keep their values in the settings the tools' commands show.
 
 #include "EngineRig.h"
 
@@ -74,17 +74,27 @@ INSTANTIATE_TEST_SUITE_P(
                     same("#:&XDEC#", "00195000#"), same("#:&XNEW#", "1"), same("#:&XRESET#", "1")));
 
 // The commands planetarium programs add; they answer alike in both dialects.
-INSTANTIATE_TEST_SUITE_P(PlanetariumCommands, EachDialect,
-                         testing::Values(same("#:Gc#", "24#"), same("#:GT#", "60.1#"),
-                                         same("#:GM#", "Site 1#"), same("#:GP#", "Site 4#"),
-                                         same("#:Gr#", "00:00:00#"),
-                                         same("#:Gd#", "+00\xDF"
-                                                       "00:00#"),
-                                         same("#:D#", "#"), same("#:U#", ""),
-                                         same("#:Sg010*30#", "1"), same("#:Sg360*00#", "0"),
-                                         same("#:SG-09.0#", "1"), same("#:SG+12.1#", "0"),
-                                         same("#:SMHome#", "1"), same("#:SN0123456789abcdef#", "0"),
-                                         same("#:XYZ#", "")));
+INSTANTIATE_TEST_SUITE_P(
+    PlanetariumCommands, EachDialect,
+    testing::Values(same("#:Gc#", "24#"), same("#:GT#", "60.1#"), same("#:GM#", "Site 1#"),
+                    same("#:GP#", "Site 4#"), same("#:Gr#", "00:00:00#"),
+                    same("#:Gd#", "+00\xDF"
+                                  "00:00#"),
+                    same("#:D#", "#"), same("#:U#", ""), same("#:Sg010*30#", "1"),
+                    same("#:Sg360*00#", "0"), same("#:SG-09.0#", "1"), same("#:SG+12.1#", "0"),
+                    same("#:SMHome#", "1"), same("#:SN0123456789abcdef#", "0"),
+                    same("#:Go#", "00*#"), same("#:Gh#", "90*#"), same(":So05*#", "1"),
+                    same(":Sh80#", "1"), same(":Sa+45*00#", "1"), same(":Sz180*00#", "1"),
+                    same(":Sa+91*00#", "0"), same(":Sz360*00#", "0"), same("#:I#", ""),
+                    same("#:AL#", ""), same("#:XYZ#", "")));
+
+// The date as SkySensor2000PC's driver alone sends it, with a blank: one part, as that driver
+// reads only up to the first "#".
+INSTANTIATE_TEST_SUITE_P(
+    SkySensorDate, EachDialect,
+    testing::Values(Row{":SC 12/30/26#", "1", "1Updating        planetary data#"},
+                    Row{":SC  12/30/26#", "1", "1Updating        planetary data#"},
+                    same(":SC 12/32/26#", "0")));
 
 struct SiteSet {
     std::string set;

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -238,6 +239,31 @@ TEST(Process, StatePathThatIsNoFileIsRefusedAtOnce) {
     }
 }
 
+TEST(Process, VersionIsPrintedWithoutALine) {
+    Simulator sim({"--version"});
+    EXPECT_TRUE(std::regex_match(sim.firstLine(),
+                                 std::regex("mountsim \\(qira-tools\\) \\d+\\.\\d+\\.\\d+")));
+    EXPECT_EQ(sim.exitStatus(), 0);
+}
+
+// The start clears what saves killed half-way left beside the state file, and says so.
+TEST(Process, TheStartRemovesWhatInterruptedSavesLeft) {
+    TempDir dir;
+    const auto state = dir.path() / "state";
+    for (const char* name : {"state.Xy12Ab", "state.q9Q9q9"}) {
+        std::ofstream(dir.path() / name) << "# mountsim saved state\n";
+    }
+    Simulator sim({"--pty", "--state", state.string()}, true);
+    EXPECT_EQ(sim.firstLine().rfind("/dev/pts/", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "state.Xy12Ab"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "state.q9Q9q9"));
+    // The first line on standard error; the start-up line with the site follows it.
+    const std::string said = "mountsim: removed 2 temporary files that interrupted saves left "
+                             "beside " +
+                             state.string() + "\n";
+    EXPECT_EQ(sim.errors().substr(0, said.size()), said);
+}
+
 TEST(Process, TraceShowsTheAlignmentQueryAndWhatNothingAnswers) {
     Simulator sim({"--pty", "--trace", "-"});
     const std::string path = sim.firstLine();
@@ -339,7 +365,8 @@ TEST(Process, APeerThatNeverReadsIsReportedOnce) {
     EXPECT_EQ(linesContaining(errors, stallBegins), 1u) << errors.substr(0, 2000);
     EXPECT_EQ(linesContaining(errors, "were dropped while the peer was not reading"), 1u)
         << errors.substr(0, 2000);
-    EXPECT_LE(std::count(errors.begin(), errors.end(), '\n'), 2) << errors.substr(0, 2000);
+    // These two and the start-up line naming the site.
+    EXPECT_LE(std::count(errors.begin(), errors.end(), '\n'), 3) << errors.substr(0, 2000);
     EXPECT_TRUE(std::regex_search(
         errors, std::regex("\\[1\\] [1-9][0-9]* replies \\([1-9][0-9]* bytes\\)")))
         << errors;
@@ -375,6 +402,40 @@ TEST(Process, EachConnectionChoosesItsDialect) {
     for (const std::string& expected : lines) {
         EXPECT_NE(trace.find(expected), std::string::npos) << expected << " in\n" << trace;
     }
+}
+
+// A client that never sends a site gets its GOTOs judged at the simulator's: the start-up line
+// names it, and the trace says a refusal is about the horizon there.
+TEST(Process, TheSiteIsSaidAtStartAndWhenAGotoIsRefused) {
+    Simulator sim({"--tcp", "0", "--trace", "-", "--site", "2.35,48.86"}, true);
+    const int port = portOf(sim.firstLine());
+    ASSERT_GT(port, 0);
+    Fd line(connectTo(port));
+    ASSERT_GE(line.get(), 0);
+    writeAll(line.get(), ":Gt#");
+    EXPECT_EQ(readUntil(line.get(), '#'), "+48*52#");
+    writeAll(line.get(), ":Sz000*00#:Sa-10*00#:MS#");
+    EXPECT_EQ(readUntil(line.get(), '#'), "111Object Below Horizon#");
+
+    const std::vector<std::string> lines = {
+        "-- site 2\u00B021'E 48\u00B052'N\n", "-> [1] :MS#\n",
+        "-- [1] GOTO refused: the target (altitude -10.0\u00B0) is below the horizon at "
+        "2\u00B021'E 48\u00B052'N\n"};
+    std::string gathered;
+    const std::string trace = awaitAll([&] { return gathered += sim.Output(); }, lines);
+    for (const std::string& expected : lines) {
+        EXPECT_NE(trace.find(expected), std::string::npos) << expected << " in\n" << trace;
+    }
+    EXPECT_EQ(linesContaining(sim.errors(), "mountsim: site 2\u00B021'E 48\u00B052'N"), 1u)
+        << sim.errors();
+}
+
+TEST(Process, WithoutASiteTheStartUpLineNamesTheStandardOneAndTheOption) {
+    Simulator sim({"--pty"}, true);
+    ASSERT_FALSE(sim.firstLine().empty());
+    const std::string errors = awaitAll([&] { return sim.errors(); }, {"site"});
+    EXPECT_EQ(errors, "mountsim: site 135\u00B0E 35\u00B0N (--site LONGITUDE,LATITUDE sets "
+                      "another)\n");
 }
 
 TEST(Process, DialectOptionHoldsWhateverTheLineSends) {

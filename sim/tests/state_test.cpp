@@ -5,8 +5,15 @@
 
 #include "state_file.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <vector>
 
 namespace mountsim::test {
@@ -99,6 +106,89 @@ TEST(State, BadLinesAreIgnoredAndReported) {
     EXPECT_EQ(controller.handle("Gt"), "-20*00#");
     ASSERT_EQ(warnings.size(), 4u);
     EXPECT_NE(warnings[0].find("line 2"), std::string::npos) << warnings[0];
+}
+
+// The line can never have set a site name or a user object holding "#" (it ends the command), nor
+// a site name holding ":" (it starts the next one). Taken from a state file, such a text would go
+// back inside an answer, and a client that reads up to "#" would stay one answer behind: it is
+// refused with a warning, and the standard value kept.
+TEST(State, TextsTheLineCouldNotHaveSetAreRefusedAtLoad) {
+    MemoryStore store;
+    store.text = "site1-name=ab#cd\n"
+                 "site2-name=ab:cd\n"
+                 "site3-name=kept\n"
+                 "user01=12:00:00 +10:00:00 a#b\n"
+                 "user02=12:00:00 +10:00:00 a:b kept\n";
+    FakeClock clock(testStart());
+    std::vector<std::string> warnings;
+    Controller controller(
+        clock, store, [&warnings](const std::string& text) { warnings.push_back(text); },
+        Dialect::Classic);
+    EXPECT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(controller.handle("GM", Dialect::Classic), "Site 1#");
+    EXPECT_EQ(controller.handle("GN", Dialect::Classic), "Site 2#");
+    EXPECT_EQ(controller.handle("GO", Dialect::Classic), "kept#");
+    EXPECT_EQ(controller.handle("&LU01"), "#");
+    EXPECT_EQ(controller.handle("&LU02"), "12:00:00 +10:00:00 a:b kept#");
+}
+
+// Looked at before it is opened: a state file that is a link to a terminal never opens it (which
+// would raise its DTR), and is refused as no regular file.
+TEST(State, ALinkToATerminalIsRefusedWithoutOpeningIt) {
+    TempDir dir;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    const auto link = dir.path() / "state";
+    fs::create_symlink(terminal, link);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(watch, terminal.c_str(), IN_OPEN), 0);
+
+    StateFile file(link);
+    try {
+        file.load();
+        ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("is not a regular file"), std::string::npos)
+            << error.what();
+    }
+    alignas(inotify_event) char events[1024];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "the terminal was opened";
+    ::close(watch);
+    ::close(master);
+}
+
+// A save killed before its rename leaves its temporary file; the next start removes every such
+// file, but one that a save running meanwhile holds, and nothing else.
+TEST(State, TemporaryFilesOfInterruptedSavesAreRemoved) {
+    TempDir dir;
+    const auto path = dir.path() / "state";
+    const std::vector<std::string> left = {"state.a1B2c3", "state.ZZZZZZ", "state.000000"};
+    const std::vector<std::string> kept = {"state",         "state.held01", "state.a1B2c",
+                                           "state.a1B2c34", "other.a1B2c3", "state.a-B2c3"};
+    for (const auto& name : left) {
+        std::ofstream(dir.path() / name) << "# mountsim saved state\nkey-mo";
+    }
+    for (const auto& name : kept) {
+        std::ofstream(dir.path() / name) << "x";
+    }
+    const int held = ::open((dir.path() / "state.held01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    StateFile file(path);
+    EXPECT_EQ(file.removeLeftovers(), left.size());
+    std::vector<std::string> names = entriesOf(dir.path());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    ::close(held);
+
+    // A save meanwhile keeps its own temporary file until its rename.
+    file.save("# mountsim saved state\n");
+    EXPECT_EQ(file.load(), "# mountsim saved state\n");
 }
 
 TEST(State, FailedSaveAnswersZeroAndSaysWhy) {

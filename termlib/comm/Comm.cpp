@@ -6,7 +6,9 @@
 #include "platform/serial/ComName.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -202,6 +204,10 @@ bool TComm::IsOpen() const {
     return line_->handle != INVALID_HANDLE_VALUE;
 }
 
+int TComm::DuplicateLine() const {
+    return IsOpen() ? ::DuplicateLine(line_->handle) : -1;
+}
+
 const TCommLine& LineOf(const TComm& Comm) {
     return *Comm.line_;
 }
@@ -259,6 +265,8 @@ void TComm::Open() {
     watcher_ = std::make_unique<TCommWatch>(this, line_->handle);
     watcher_->Start();
     EscapeCommFunction(line_->handle, SETDTR);
+    if (OnOpened)
+        OnOpened();
 }
 
 void TComm::Close() {
@@ -266,6 +274,8 @@ void TComm::Close() {
         waitLimit_ = Deadline::Never();
         return;
     }
+    if (OnClosing)
+        OnClosing();
     SetCommMask(line_->handle, 0); // ends the watcher's wait with an empty event word
     if (watcher_) {
         watcher_->WaitFor();
@@ -372,42 +382,50 @@ void TComm::Transfer(void* Buffer, std::size_t Count, bool Write, std::uint32_t&
     OVERLAPPED& Record = Write ? line_->writeRecord : line_->readRecord;
     DWORD done = 0;
     const DWORD count = static_cast<DWORD>(Count);
-    // The error flags the line gives, or, for a line that is gone (which has none to give: 0
-    // would read as "no error"), the code that says so.
-    auto failure = [&](DWORD error) {
+    // The error flags the line gives, with what the system said (the flags are often 0); or, for
+    // a line that is gone (which has none to give: 0 would read as "no error"), the code that
+    // says so.
+    auto failure = [&](DWORD error, int cause) {
         DWORD errors = 0;
         ClearCommError(line_->handle, &errors, nullptr);
         if (error == ERROR_DEVICE_REMOVED) {
             MarkLineGone();
             return LineGoneError();
         }
-        return ECommReadWriteError(static_cast<std::int32_t>(errors));
+        return ECommReadWriteError(static_cast<std::int32_t>(errors),
+                                   cause != 0 && cause != EAGAIN
+                                       ? PortName() + ": " + std::strerror(cause)
+                                       : std::string());
     };
     BOOL finished;
     {
         std::unique_lock order(line_->traceOrder, std::defer_lock);
         if (traceTaken && TraceOn())
             order.lock();
+        errno = 0;
         finished = Write ? WriteFile(line_->handle, Buffer, count, &done, &Record)
                          : ReadFile(line_->handle, Buffer, count, &done, &Record);
         const DWORD error = finished ? ERROR_SUCCESS : GetLastError();
+        const int cause = errno; // EAGAIN says only that the line had no room then
         if (!finished && error != ERROR_IO_PENDING)
-            throw failure(error);
+            throw failure(error, cause);
         // What the line took at once; the record counts it while the rest is pending.
         taken = finished ? done : static_cast<std::uint32_t>(Record.InternalHigh);
         if (traceTaken)
             traceTaken(taken);
     }
     if (!finished) {
+        errno = 0;
         while (!GetOverlappedResult(line_->handle, &Record, &done, TRUE)) {
             if (GetLastError() == ERROR_IO_INCOMPLETE)
                 continue;
             // Returning here as if all went well would lose the command without a word.
             const DWORD error = GetLastError();
+            const int cause = errno;
             taken = static_cast<std::uint32_t>(Record.InternalHigh);
             if (traceTaken)
                 traceTaken(taken);
-            throw failure(error);
+            throw failure(error, cause);
         }
         taken = done;
         if (traceTaken)

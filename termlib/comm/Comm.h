@@ -80,7 +80,8 @@ public:
 };
 
 // "入出力エラー ErrorCode = %d". A transfer the platform refused at its start carries the line's
-// error flags (CE_..., never negative); the failures below carry negative codes of their own.
+// error flags (CE_..., never negative), and the system's words for why as its detail; the failures
+// below carry negative codes of their own.
 class ECommReadWriteError : public ECommError {
 public:
     explicit ECommReadWriteError(std::int32_t code, std::string detail = {});
@@ -129,6 +130,9 @@ public:
     // Which line and why, once it is gone, for an error box: "COM1: tcp:10.0.0.5:4001\nthe server
     // reset the connection"; "" while the line is there.
     std::string LineGoneDetail() const;
+    // A descriptor of its own on the open line (the same terminal or socket), close-on-exec, for a
+    // process that must reach the line after this program has ended; -1 when closed or refused.
+    int DuplicateLine() const;
 
     std::uint8_t Port() const { return port_; }
     void SetPort(std::uint8_t Value) { port_ = Value; }
@@ -166,6 +170,11 @@ public:
     // ends; LineGone is then true. Unbound, the watcher reports the loss (ctfLineGone, with
     // LineGoneDetail) through the standard report instead, unless a transfer found it first.
     TCommNotifyLineEvent OnCommLineGone;
+    // On the thread that opens and closes: once Open has opened the line, and as Close begins,
+    // before the line is let go. For what holds the line along with the component (the window's
+    // line keeper); they must not throw.
+    std::function<void()> OnOpened;
+    std::function<void()> OnClosing;
 
 protected:
     // Called by the watcher, one per wake, on the watcher thread; Events is the platform's word of

@@ -12,7 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -211,6 +215,30 @@ TEST_F(CommOnPty, UnopenablePortsRaiseOpenErrorAndLeaveNothing) {
     EXPECT_TRUE(comm.IsOpen());
 }
 
+// What holds the line along with the component hears of it once per open line: after a
+// successful open, with the line usable, and before the close lets go of it; a failed open, a
+// second Open or Close, nothing.
+TEST_F(CommOnPty, OpenedAndClosingAreToldOncePerOpenLine) {
+    std::vector<std::string> told;
+    comm.OnOpened = [&] {
+        const int duplicate = comm.DuplicateLine();
+        told.push_back(duplicate >= 0 && write(duplicate, "#", 1) == 1 ? "opened" : "no line");
+        close(duplicate);
+    };
+    comm.OnClosing = [&] { told.push_back(comm.IsOpen() ? "closing" : "closed already"); };
+    EXPECT_EQ(comm.DuplicateLine(), -1);
+    setenv("COM4", "/nonexistent/ttyUSB9", 1);
+    comm.SetPort(4);
+    EXPECT_THROW(comm.Open(), ECommOpenError);
+    comm.SetPort(1);
+    comm.Open();
+    comm.Open();
+    EXPECT_EQ(line.Receive(1, 5s), "#");
+    comm.Close();
+    comm.Close();
+    EXPECT_EQ(told, (std::vector<std::string>{"opened", "closing"}));
+}
+
 TEST_F(CommOnPty, LineSettingsReachTheLine) {
     comm.SetBaudRate(4800);
     comm.Open();
@@ -394,6 +422,26 @@ TEST_F(CommOnPty, LineFailingUnderAWriteRaises) {
     }
     far.join();
     EXPECT_EQ(code, ctfLineGone);
+}
+
+// A transfer the system refuses at its start carries the line's error flags, 0 here, and the
+// system's words for why: without them the box would say nothing of the cause.
+TEST_F(CommOnPty, ARefusedWriteSaysTheSystemsReason) {
+    comm.Open();
+    const long page = sysconf(_SC_PAGESIZE);
+    void* unreadable = mmap(nullptr, static_cast<std::size_t>(page), PROT_NONE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(unreadable, MAP_FAILED);
+    try {
+        comm.Write(unreadable, 16);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const ECommReadWriteError& e) {
+        EXPECT_EQ(e.ErrorCode, 0);
+        EXPECT_EQ(e.Detail(), std::string("COM1: ") + std::strerror(EFAULT));
+    }
+    munmap(unreadable, static_cast<std::size_t>(page));
+    comm.WriteString("#:GR#"); // the port goes on
+    EXPECT_EQ(line.Receive(5, 5s), "#:GR#");
 }
 
 // Checks that need a real serial adapter: modem lines and the driver's line-error counters.

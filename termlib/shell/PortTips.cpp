@@ -2,6 +2,7 @@
 
 #include "platform/serial/DeviceState.h"
 #include "platform/serial/PortNumbers.h"
+#include "platform/ui/Translation.h"
 
 #include <QEvent>
 #include <QHelpEvent>
@@ -38,8 +39,9 @@ namespace {
 // A tip stays a tip: each line at most this many characters, the middle of a longer one given up.
 constexpr std::size_t kTipLineLimit = 80;
 
+// In the windows' language: the reasons are written in English.
 QString TipLine(const std::string& text) {
-    return QString::fromStdString(Printable(text, kTipLineLimit));
+    return UiPortText(Printable(text, kTipLineLimit));
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // seen afresh each time the mouse rests on it, and why it cannot be opened.
 #include "PortTips.h"
 #include "ShellForm.h"
+#include "platform/serial/CommApi.h"
+#include "platform/serial/DeviceState.h"
+#include "platform/ui/Translation.h"
 #include "testkit/FakeDevices.h"
 #include "testkit/WindowFixture.h"
 
@@ -130,4 +133,68 @@ TEST_F(PortTips, ADeviceTheUserMayNotOpenNamesTheGroupToJoin) {
     }
     EXPECT_EQ(tip, QString::fromStdString(
                        device + "\nno permission: you are in group dialout, log out and in again"));
+}
+
+// Under Japanese the reasons, written in English by the serial layer, read Japanese: in the tips
+// and beneath an open error. Every text the serial layer gives for a device's state has its
+// Japanese; a text nobody translated (the system's own) stays as it is.
+TEST_F(PortTips, ReadJapaneseUnderJapanese) {
+    UseEnglish(false);
+    machine.WriteUserPorts("COM3=/nonexistent/ttyUSB3\n");
+    PtyPair held;
+    setenv("COM2", held.Path().c_str(), 1);
+    const pid_t holder = Sleeper(held.Path());
+    EXPECT_EQ(TipOf(form->RadioButton5), QString::fromUtf8("/nonexistent/ttyUSB3\n見つからない"));
+    EXPECT_EQ(TipOf(form->RadioButton6),
+              QString::fromUtf8(
+                  "デバイスなし：この番号のポートファイルの行、内蔵ポート、アダプタがない"));
+    EXPECT_EQ(TipOf(form->RadioButton4),
+              QString::fromStdString(held.Path() + "\nsleep (PID " + std::to_string(holder) + ")") +
+                  QString::fromUtf8(" が使用中"));
+    StopSleeper(holder);
+    unsetenv("COM2");
+
+    HANDLE port = CreateFileA("COM3", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_EQ(port, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(UiDetailText(OpenFailureDetail()),
+              QString::fromUtf8("COM3: /nonexistent/ttyUSB3\n見つからない"));
+    CreateFileA("COM4", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                FILE_FLAG_OVERLAPPED, nullptr);
+    EXPECT_EQ(UiDetailText(OpenFailureDetail()),
+              QString::fromUtf8("COM4: この番号のポートファイルの行、内蔵ポート、アダプタがない"));
+
+    // A reason found only when opening, and a variable that cannot be a port.
+    setenv("COM2", "/dev/null", 1);
+    CreateFileA("COM2", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                FILE_FLAG_OVERLAPPED, nullptr);
+    EXPECT_EQ(UiDetailText(OpenFailureDetail()),
+              QString::fromUtf8("COM2: /dev/null\nシリアル回線ではない"));
+    setenv("COM2", "tcp:4001", 1);
+    CreateFileA("COM2", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                FILE_FLAG_OVERLAPPED, nullptr);
+    EXPECT_EQ(UiDetailText(OpenFailureDetail()),
+              QString::fromUtf8("COM2: 変数 COM2=tcp:4001 は使えない：tcp:HOST:PORT "
+                                "の形でなければならない"));
+    unsetenv("COM2");
+
+    DeviceStatus statuses[6];
+    statuses[0].state = DeviceState::Missing;
+    statuses[1].state = statuses[2].state = statuses[3].state = DeviceState::NoPermission;
+    statuses[2].group = statuses[3].group = "dialout";
+    statuses[3].joined = true;
+    statuses[4].state = statuses[5].state = DeviceState::InUse;
+    statuses[5].holder = "cat (PID 4242, user bob)";
+    for (const DeviceStatus& status : statuses) {
+        const std::string text = StatusText(status);
+        const QString japanese = UiPortText(text);
+        EXPECT_NE(japanese, QString::fromStdString(text)) << text;
+        for (const char* kept : {"dialout", "cat (PID 4242, user bob)"})
+            EXPECT_EQ(japanese.contains(kept), text.find(kept) != std::string::npos) << text;
+    }
+    EXPECT_EQ(UiPortText("Connection refused"), "Connection refused");
+
+    UseEnglish(true);
+    EXPECT_EQ(TipOf(form->RadioButton5), "/nonexistent/ttyUSB3\nnot present");
+    UseEnglish(false);
 }

@@ -41,15 +41,6 @@ constexpr int kReplyBoxCharacters = 256;
 
 } // namespace
 
-std::string ChunkText(const char* buffer, std::size_t size) {
-    std::string text;
-    text.reserve(size);
-    for (std::size_t i = 0; i < size; ++i)
-        if (buffer[i] != '\0')
-            text.push_back(buffer[i]);
-    return text;
-}
-
 TShellForm::TShellForm(const TShellLayout& layout)
     : TForm("Form1", QString::fromUtf8(layout.Caption), layout.Position, layout.ClientSize) {
     setWindowIcon(QIcon(QPixmap(suite_icon_xpm)));
@@ -67,7 +58,7 @@ TShellForm::TShellForm(const TShellLayout& layout)
     Label2 = new TLabel(this, "Label2", QT_TRANSLATE_NOOP("qira", "アンサ"), layout.Label2);
     Edit2 = new TEdit(this, "Edit2", QString(), layout.Edit2);
     Edit2->SetFont(layout.Edit2FontSize, layout.Edit2Bold);
-    Edit2->setEnabled(false);
+    Edit2->ShowOnly();
     Button2 = new TButton(this, "Button2", QT_TRANSLATE_NOOP("qira", "コマンド送信"),
                           QRect(layout.Button2, QSize(89, 25)));
     Button2->setEnabled(false);
@@ -129,7 +120,8 @@ TShellForm::~TShellForm() {
 // A held jog button is ended and its stop (or a stop command still waiting) is written at once,
 // while the port is still open: the mount must not keep moving after the window is gone. Any
 // other command still waiting is dropped and named on standard error: had the window closed a
-// moment earlier it would never have gone. The whole step is bounded (kCloseLimit). Then the
+// moment earlier it would never have gone. Then whatever was set moving earlier and still moves
+// gets its stop: no window is left to stop it. The whole step is bounded (kCloseLimit). Then the
 // timers stop, so nothing is sent or reported afterwards, and the port, and with it the watcher,
 // goes before any control: no receive step may reach a window that is being taken apart, and a
 // report waiting for the window is let go.
@@ -146,6 +138,7 @@ void TShellForm::FormClose() {
         SayOnStandardError(Edit1->text().toStdString() + ": " + e.what());
     }
     policy_.Enter(TSendPolicy::State::Closed); // also when the stop failed
+    motion_.StopWhatMoves(); // what went out earlier and still moves, typed or clicked
     Timer1->SetEnabled(false);
     Timer2->SetEnabled(false);
     CloseErrorReports();
@@ -392,7 +385,7 @@ void TShellForm::Finish(TSendPolicy::Event event, Carried& run) {
 void TShellForm::Button2Click() {
     Timer2->SetEnabled(false); // first, so a failing write is reported once, not every 50 ms
     policy_.Sent();
-    Comm1.WriteString(ToAnsi(Edit1->text().toStdString()));
+    motion_.WriteString(ToAnsi(Edit1->text().toStdString())); // the keeper hears of a move first
     Timer1->SetEnabled(true);
 }
 

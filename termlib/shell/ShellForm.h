@@ -20,6 +20,8 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Timer.h"
 #include "termlib/comm/Comm.h"
+#include "termlib/shell/ChunkText.h"
+#include "termlib/shell/Motion.h"
 #include "termlib/shell/SendPolicy.h"
 
 #include <QPoint>
@@ -147,12 +149,10 @@ private:
     // last that was; both touched by both threads.
     std::atomic<std::size_t> handOver_{0};
     std::atomic<std::uint64_t> handOverDropped_{0};
+    // What the send step and the close set moving or stopped, and the line keeper; after Comm1.
+    TMotionGuard motion_{Comm1};
 };
 
 // The hand-over's bound: while the window's thread is held (a send on a stuck line, a box),
 // received chunks beyond this wait nowhere. The reply box shows 256 characters.
 constexpr std::size_t kHandOverLimit = 1 << 20;
-
-// The text of a received chunk: the bytes as read, with zero bytes left out. A zero byte would
-// end a C string there, but the controller's bytes after it are still its reply.
-std::string ChunkText(const char* buffer, std::size_t size);

@@ -45,6 +45,8 @@ TEST_F(Shell, StartsNotStarted) {
     EXPECT_FALSE(form->Button2->isEnabled());
     EXPECT_FALSE(form->Panel1->isEnabled());
     EXPECT_FALSE(form->Edit2->isEnabled());
+    EXPECT_EQ(form->Edit2->palette().color(QPalette::Disabled, QPalette::Text),
+              form->Edit2->palette().color(QPalette::Active, QPalette::Text)); // readable
     EXPECT_FALSE(form->Button3->isVisible());
     EXPECT_TRUE(form->Edit1->isEnabled());
     EXPECT_EQ(form->Edit1->text(), "#:*G#");
