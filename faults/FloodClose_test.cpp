@@ -2,6 +2,8 @@
 // nothing left behind each time.
 #include "testkit/WindowFault.h"
 
+#include <sys/ioctl.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -44,4 +46,29 @@ TEST_F(FloodClose, FiftyClosesMidFlood) {
         if (HasFailure())
             break;
     }
+}
+
+// While the window's thread is held (here it runs no events at all) the far end sends 3 MiB: at
+// most the hand-over's bound waits for the window, the rest is dropped and said. The whole
+// flood waited in the window's event queue.
+TEST_F(WindowFault, TheHandOverHoldsNoMoreThanItsBound) {
+    MakeWindow();
+    Start();
+    const int near = DescriptorOn(line.Path(), line.Master());
+    CaughtStderr err;
+    const std::string piece(64 * 1024, 'r');
+    for (int i = 0; i < 48; ++i)
+        line.Send(piece); // the watcher reads as it comes
+    ASSERT_TRUE(Eventually([&] {
+        int waiting = -1;
+        return ioctl(near, FIONREAD, &waiting) == 0 && waiting == 0;
+    }));
+    std::this_thread::sleep_for(50ms); // the last read's hand-over
+    QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
+    EXPECT_LE(form->ReceivedText.size(), kHandOverLimit);
+    EXPECT_GT(form->ReceivedText.size(), kHandOverLimit - 8192);
+    EXPECT_NE(err.Text().find("received bytes dropped"), std::string::npos) << err.Text();
+    form->Button3Click();
+    EXPECT_EQ(form->Edit2->text(), QString(256, 'r'));
+    EXPECT_TRUE(reports.empty());
 }

@@ -106,17 +106,32 @@ TEST_F(TcpLineFault, BacklogBeyondSixtyFourKiBIsReadInTurn) {
     EXPECT_LE(reader.largestSize, comm.InQueueSize());
 }
 
-// The server closing the connection in order is an unplug: the very next command is reported
-// with the code of a line that is gone, not taken and lost.
-TEST_F(TcpLineFault, ServerClosingMakesTheNextSendFailAsGone) {
+// The server closing the connection in order is an unplug: the watcher reports it at once, with
+// the line and the reason, and the next commands fail with the code of a line that is gone, not
+// taken and lost.
+TEST_F(TcpLineFault, ServerClosingIsReportedAtOnceAndTheNextSendFailsAsGone) {
     Connect();
     ASSERT_EQ(CodeOfSend("#:GR#"), 0);
     EXPECT_EQ(server.Receive(5, 5s), "#:GR#");
     server.Close();
-    EXPECT_TRUE(Eventually([] { return !ThreadNamed("CommWatch"); }));
+    EXPECT_TRUE(Eventually([&] { return !reports.All().empty(); }));
+    EXPECT_EQ(reports.All(), std::vector<std::string>{"入出力エラー ErrorCode = -5"});
+    EXPECT_EQ(comm.LineGoneDetail(),
+              "COM1: " + server.Address() + "\nthe server closed the connection");
     EXPECT_EQ(CodeOfSend("#:Qn#"), ctfLineGone);
     EXPECT_EQ(CodeOfSend("#:Qn#"), ctfLineGone);
-    EXPECT_TRUE(reports.All().empty());
+    EXPECT_EQ(reports.All().size(), 1u);
+}
+
+// A server that resets the connection: the reason says so.
+TEST_F(TcpLineFault, ServerResettingIsReportedAtOnceAsAReset) {
+    Connect();
+    server.Reset();
+    EXPECT_TRUE(Eventually([&] { return !reports.All().empty(); }));
+    EXPECT_EQ(reports.All(), std::vector<std::string>{"入出力エラー ErrorCode = -5"});
+    EXPECT_EQ(comm.LineGoneDetail(),
+              "COM1: " + server.Address() + "\nthe server reset the connection");
+    EXPECT_EQ(CodeOfSend("#:Q#"), ctfLineGone);
 }
 
 // A server that takes the connection and never reads: once the network's buffers are full, a
@@ -206,76 +221,6 @@ TEST(TcpLineName, ALookupThatFailsForNowSaysSo) {
 }
 
 namespace {
-
-// A serial server on the far side of a veth pair, in a network namespace of its own; setting its
-// link down makes it vanish without a word, as a power cut or a pulled cable does.
-class FarNetwork {
-public:
-    FarNetwork() {
-        const std::string id = std::to_string(getpid() % 100000);
-        ns_ = "qira_far_" + id;
-        near_ = "vqn" + id;
-        far_ = "vqf" + id;
-        const std::string net = "10.201." + std::to_string(getpid() % 250) + ".";
-        address_ = net + "2";
-        ready_ = geteuid() == 0 && Run("ip netns add " + ns_) &&
-                 Run("ip link add " + near_ + " type veth peer name " + far_) &&
-                 Run("ip link set " + far_ + " netns " + ns_) &&
-                 Run("ip addr add " + net + "1/30 dev " + near_) &&
-                 Run("ip link set " + near_ + " up") &&
-                 Run("ip -n " + ns_ + " addr add " + address_ + "/30 dev " + far_) &&
-                 Run("ip -n " + ns_ + " link set " + far_ + " up") && Listen();
-    }
-    ~FarNetwork() {
-        if (peer_ >= 0)
-            close(peer_);
-        if (listener_ >= 0)
-            close(listener_);
-        Run("ip netns del " + ns_);
-        Run("ip link del " + near_);
-    }
-    bool Ready() const { return ready_; }
-    std::string Address() const { return "tcp:" + address_ + ":" + std::to_string(port_); }
-    void Accept() { peer_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC); }
-    std::string Receive() const {
-        char buffer[64];
-        const ssize_t n = recv(peer_, buffer, sizeof buffer, 0);
-        return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
-    }
-    void Vanish() const { Run("ip -n " + ns_ + " link set " + far_ + " down"); }
-
-private:
-    static bool Run(const std::string& command) {
-        return std::system((command + " 2>/dev/null").c_str()) == 0;
-    }
-    // The listening socket is made inside the namespace, on a thread that moves there.
-    bool Listen() {
-        std::thread inside([this] {
-            const int ns = open(("/run/netns/" + ns_).c_str(), O_RDONLY | O_CLOEXEC);
-            if (ns < 0 || setns(ns, CLONE_NEWNET) != 0)
-                return;
-            close(ns);
-            listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            inet_pton(AF_INET, address_.c_str(), &a.sin_addr);
-            socklen_t length = sizeof a;
-            if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-                listen(listener_, 1) != 0 ||
-                getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-                return;
-            port_ = ntohs(a.sin_port);
-        });
-        inside.join();
-        return port_ != 0;
-    }
-
-    std::string ns_, near_, far_, address_;
-    bool ready_ = false;
-    int listener_ = -1;
-    int peer_ = -1;
-    int port_ = 0;
-};
 
 enum class Traffic { Sending, Idle };
 

@@ -1,5 +1,6 @@
 // The far end hanging up (an adapter pulled out, a serial server gone) at three moments: the tool
-// goes on, nothing spins, the next send reports the failure once, and the window closes cleanly.
+// tells it at once, in one box that names the line and the cause, goes on without spinning,
+// sends nothing more (a command is named as not sent, with no second box), and closes cleanly.
 #include "testkit/WindowFault.h"
 
 #include <sys/ioctl.h>
@@ -60,7 +61,7 @@ struct Unplug : WindowFault, ::testing::WithParamInterface<Moment> {
 
 } // namespace
 
-TEST_P(Unplug, ToolGoesOnAndReportsTheNextSendOnce) {
+TEST_P(Unplug, ToolTellsItOnceAtOnceAndSendsNothingMore) {
     MakeWindow();
     const Resources before = ResourcesBesides(line);
     Start();
@@ -81,40 +82,43 @@ TEST_P(Unplug, ToolGoesOnAndReportsTheNextSendOnce) {
         std::thread far([this] { HangUpWhenTheLineIsFull(); });
         SendUntilReported();
         far.join();
-        // The write that was under way is the one reported, with the code for a line that
-        // failed during the transfer.
-        EXPECT_EQ(reports, std::vector<std::string>{std::string(kIoError) + "-5"});
         break;
     }
     }
-    // The watcher has ended, and nothing else keeps the processor busy.
+    // Told at once, with nothing sent (the watcher heard it), or by the write that was under way:
+    // one box either way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }));
     EXPECT_TRUE(QTest::qWaitFor([] { return !ThreadNamed("CommWatch"); }));
     QTest::qWait(100);
-    // A read cut off by the hang-up is the receive step's own failure, reported by the watcher.
-    if (GetParam() == Moment::ReplyArriving) {
-        EXPECT_EQ(ReportsStartingWith(kIoError), static_cast<int>(reports.size()));
-    }
-    const std::size_t reportedBefore = reports.size();
+    ASSERT_EQ(reports, std::vector<std::string>{std::string(kIoError) + "-5"});
+    EXPECT_NE(details[0].find("COM1: " + line.Path() + "\nthe line hung up"), std::string::npos)
+        << details[0];
+    EXPECT_NE(details[0].find("nothing more is sent on this line"), std::string::npos);
+
+    // Nothing keeps the processor busy.
     const double cpu = CpuSeconds();
     QTest::qWait(1000);
     EXPECT_LT(CpuSeconds() - cpu, 0.3) << "processor seconds in one idle second";
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(reports.size(), reportedBefore);
 
-    // The next send reports the failed line once, not once every timer period.
-    form->QueueCommand("#:GR#");
-    QTest::qWait(400);
-    ASSERT_EQ(reports.size(), reportedBefore + 1);
-    EXPECT_EQ(reports.back(), std::string(kIoError) + "-5");
-    EXPECT_FALSE(form->Timer2->Enabled());
-    EXPECT_EQ(form->Edit1->text(), "#:GR#");
+    // The next command is named as not sent; no second box, not once every timer period.
+    {
+        CaughtStderr err;
+        form->QueueCommand("#:GR#");
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QTest::qWait(400);
+        EXPECT_EQ(reports.size(), 1u);
+        EXPECT_NE(err.Text().find("not sent, the line is gone: #:GR#"), std::string::npos)
+            << err.Text();
+        EXPECT_FALSE(form->Timer2->Enabled());
+    }
 
     // Closing is clean: the port closes, nothing is reported, nothing is left behind.
     form->close();
     EXPECT_FALSE(form->Comm1.IsOpen());
     QTest::qWait(100);
     form.reset();
-    EXPECT_EQ(reports.size(), reportedBefore + 1);
+    EXPECT_EQ(reports.size(), 1u);
     EXPECT_EQ(ResourcesBesides(line), before);
 }
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -263,6 +264,14 @@ void TcpFarEnd::Close() {
     peer_ = -1;
 }
 
+void TcpFarEnd::Reset() {
+    if (peer_ < 0)
+        return;
+    const linger abort{1, 0}; // close at once with a reset, not in order
+    setsockopt(peer_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    Close();
+}
+
 Program::Program(const std::string& path, const std::vector<std::string>& args,
                  const std::vector<std::string>& environment) {
     int in[2], out[2];
@@ -387,4 +396,73 @@ std::string CaughtStderr::Text() {
     const ssize_t got = pread(fileno(file_), text.data(), text.size(), 0);
     text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return text;
+}
+
+FarNetwork::FarNetwork() {
+    const std::string id = std::to_string(getpid() % 100000);
+    ns_ = "qira_far_" + id;
+    near_ = "vqn" + id;
+    far_ = "vqf" + id;
+    const std::string net = "10.201." + std::to_string(getpid() % 250) + ".";
+    address_ = net + "2";
+    ready_ = geteuid() == 0 && Run("ip netns add " + ns_) &&
+             Run("ip link add " + near_ + " type veth peer name " + far_) &&
+             Run("ip link set " + far_ + " netns " + ns_) &&
+             Run("ip addr add " + net + "1/30 dev " + near_) &&
+             Run("ip link set " + near_ + " up") &&
+             Run("ip -n " + ns_ + " addr add " + address_ + "/30 dev " + far_) &&
+             Run("ip -n " + ns_ + " link set " + far_ + " up") && Listen();
+}
+
+FarNetwork::~FarNetwork() {
+    if (peer_ >= 0)
+        close(peer_);
+    if (listener_ >= 0)
+        close(listener_);
+    Run("ip netns del " + ns_);
+    Run("ip link del " + near_);
+}
+
+std::string FarNetwork::Address() const {
+    return "tcp:" + address_ + ":" + std::to_string(port_);
+}
+
+void FarNetwork::Accept() {
+    peer_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+std::string FarNetwork::Receive() const {
+    char buffer[64];
+    const ssize_t n = recv(peer_, buffer, sizeof buffer, 0);
+    return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+void FarNetwork::Vanish() const {
+    Run("ip -n " + ns_ + " link set " + far_ + " down");
+}
+
+bool FarNetwork::Run(const std::string& command) {
+    return std::system((command + " 2>/dev/null").c_str()) == 0;
+}
+
+// The listening socket is made inside the namespace, on a thread that moves there.
+bool FarNetwork::Listen() {
+    std::thread inside([this] {
+        const int ns = open(("/run/netns/" + ns_).c_str(), O_RDONLY | O_CLOEXEC);
+        if (ns < 0 || setns(ns, CLONE_NEWNET) != 0)
+            return;
+        close(ns);
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, address_.c_str(), &a.sin_addr);
+        socklen_t length = sizeof a;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            listen(listener_, 1) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+    });
+    inside.join();
+    return port_ != 0;
 }

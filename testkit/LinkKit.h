@@ -136,10 +136,42 @@ public:
     std::string ReceiveUntilClosed(std::chrono::milliseconds limit, bool& closed) const;
     // Closes the connection in order (the server went away); the listener stays.
     void Close();
+    // Closes it with a reset instead (the server crashed or restarted).
+    void Reset();
 
 private:
     // Until `count` bytes came, the near end closed, or `limit` passed.
     std::string ReceiveUpTo(std::size_t count, std::chrono::milliseconds limit, bool& closed) const;
+    int listener_ = -1;
+    int peer_ = -1;
+    int port_ = 0;
+};
+
+// A serial server on the far side of a veth pair, in a network namespace of its own (needs root
+// and ip(8)); setting its link down makes it vanish without a word, as a power cut or a pulled
+// cable does. Names are made from this process's id.
+class FarNetwork {
+public:
+    FarNetwork();
+    ~FarNetwork();
+    FarNetwork(const FarNetwork&) = delete;
+    FarNetwork& operator=(const FarNetwork&) = delete;
+
+    bool Ready() const { return ready_; }
+    // "tcp:ADDRESS:PORT", what a COMn variable names.
+    std::string Address() const;
+    // Takes the connection the near end made (waits for it).
+    void Accept();
+    // What one read of the connection gives.
+    std::string Receive() const;
+    void Vanish() const;
+
+private:
+    static bool Run(const std::string& command);
+    bool Listen();
+
+    std::string ns_, near_, far_, address_;
+    bool ready_ = false;
     int listener_ = -1;
     int peer_ = -1;
     int port_ = 0;

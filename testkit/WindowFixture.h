@@ -21,6 +21,8 @@
 template <typename Form> struct WindowTest : ::testing::Test {
     PtyPair line;
     std::vector<std::string> reports;
+    std::vector<std::string> details; // each report's detail, as its box shows it beneath
+
     // Runs inside the captured report, as the real box's modal hooks would; empty by default.
     std::function<void()> onReport;
     std::unique_ptr<Form> form;
@@ -31,6 +33,7 @@ template <typename Form> struct WindowTest : ::testing::Test {
             if (onReport)
                 onReport();
             reports.push_back(message);
+            details.push_back(ReportDetail());
         });
     }
     void TearDown() override {

@@ -1,5 +1,7 @@
 #include "WindowInput.h"
 
+#include "platform/core/Exception.h"
+
 #include <QApplication>
 #include <QTest>
 
@@ -10,21 +12,20 @@ QWidget* ControlAt(TShellForm& form, QPoint windowPoint) {
     return target != nullptr ? target : &form;
 }
 
-void Reset(TShellForm& form) {
-    form.Timer2->SetEnabled(false);
-    form.Edit1->setText(QStringLiteral("(nothing)"));
-}
-
 } // namespace
 
 QString TakeQueued(TShellForm& form) {
-    QString queued = form.Timer2->Enabled() ? form.Edit1->text() : QString();
-    Reset(form);
+    if (!form.Timer2->Enabled())
+        return QString();
+    const QString queued = form.Edit1->text();
+    // Sent as the send timer sends it, so the window's send policy sees every step and the next
+    // input starts from a state the window can be in.
+    Guarded(form.Timer2->OnTimer);
     return queued;
 }
 
 QString ClickAndTakeQueued(TShellForm& form, QPoint windowPoint) {
-    Reset(form);
+    TakeQueued(form);
     QWidget* target = ControlAt(form, windowPoint);
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(&form, windowPoint));
     return TakeQueued(form);

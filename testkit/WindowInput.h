@@ -1,6 +1,7 @@
 // What a user does to a tool's window, and what it queued: clicks and presses where the design
-// puts a control, Tab and Space through the focus chain. Each returns or resets the text queued,
-// so each input is seen alone.
+// puts a control, Tab and Space through the focus chain. Each returns the text queued and lets
+// the send timer send it, as the window would 50 ms later, so each input is seen alone and the
+// window's send policy passes through its own states only.
 #pragma once
 
 #include "termlib/shell/ShellForm.h"
@@ -15,7 +16,7 @@
 
 // Clicks the left mouse button at `windowPoint` (client coordinates of the window) on whatever
 // control lies there, as the user would. Returns the text queued by it ("" when the click queued
-// nothing). The command line and the send timer are reset first, so each click is seen alone.
+// nothing). What waited before is sent first, so each click is seen alone.
 QString ClickAndTakeQueued(TShellForm& form, QPoint windowPoint);
 
 // Clicks the middle of `place`, a control's place in the panel whose top left is at `panel` in
@@ -30,7 +31,7 @@ std::vector<QPoint> ClickPoints(const QRect& visible);
 void PressAt(TShellForm& form, QPoint windowPoint);
 void ReleaseAt(TShellForm& form, QPoint windowPoint);
 
-// The text queued since the last reset, or "" when nothing was queued; resets.
+// The text waiting for the send timer, or "" when nothing waits; it is sent, as the timer would.
 QString TakeQueued(TShellForm& form);
 
 // Tabs from the command line through the window's focus chain (twice round), pressing Space on

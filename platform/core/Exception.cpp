@@ -42,6 +42,12 @@ const std::string& ReportDetail() {
     return reportDetail;
 }
 
+void AddToReportDetail(const std::string& line) {
+    if (!reportDetail.empty())
+        reportDetail += '\n';
+    reportDetail += line;
+}
+
 ReportDetailScope::ReportDetailScope(std::string detail) : saved_(std::move(reportDetail)) {
     reportDetail = std::move(detail);
 }

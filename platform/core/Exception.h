@@ -36,6 +36,9 @@ void HandleException(const std::string& message);
 // message; "" when it has none. A report handed to another thread takes it along with a
 // ReportDetailScope there.
 const std::string& ReportDetail();
+// Adds a line beneath the detail of the report being shown on this thread: what a modal hook
+// did as the box opened (a command it dropped) is said in the box itself.
+void AddToReportDetail(const std::string& line);
 class ReportDetailScope {
 public:
     explicit ReportDetailScope(std::string detail);

@@ -14,7 +14,6 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -186,18 +185,6 @@ void WriteLines(int fd, std::string path, std::uint64_t session) {
     }
 }
 
-// A descriptor of our own for standard error that never blocks the writer for long: a pipe or a
-// terminal opened anew without blocking; a file (whose offset the program shares) duplicated.
-int OpenStandardError() {
-    struct stat st {};
-    if (fstat(STDERR_FILENO, &st) == 0 && !S_ISREG(st.st_mode)) {
-        const int fd = open("/proc/self/fd/2", O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0)
-            return fd;
-    }
-    return fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-}
-
 void StopTraceAtExit() {
     StopTrace();
 }
@@ -230,7 +217,7 @@ bool StartTrace(const std::string& path) {
     std::signal(SIGPIPE, SIG_IGN);
     int fd;
     if (path == "-") {
-        fd = OpenStandardError();
+        fd = OpenStandardErrorWithoutBlocking();
     } else {
         // Without blocking: a named pipe nobody reads would otherwise hold the open for ever.
         fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
@@ -337,6 +324,11 @@ void TraceRefused(std::string_view port, std::string_view bytes, std::string_vie
 void TraceReceived(std::string_view port, std::string_view bytes) {
     if (TraceOn())
         PortLine(port, "<-", EscapeBytes(bytes));
+}
+
+void TraceLineGone(std::string_view port, std::string_view reason) {
+    if (TraceOn())
+        PortLine(port, "--", "line gone: " + OneLine(reason));
 }
 
 void TraceErrorBox(std::string_view message) {

@@ -10,9 +10,11 @@
 //        7.120410 -- error box: オープンエラー ErrorCode = -1.
 //       10.000007 COM2 /dev/ttyUSB0 -- close
 //
-// Seconds since the trace started, the port and the device it was opened on, then "->" for a
-// command written, "<-" for a chunk received, "--" for anything else. Bytes of the line outside
-// printable ASCII are written \xHH and a backslash as \\; messages are UTF-8 as they are.
+// Seconds since the trace started, the port and the device it was opened on, then "->" for bytes
+// of a command the line took, "<-" for a chunk received, "--" for anything else (a command, or
+// the part of one, that was refused, dropped or not taken says "not sent" and why). Bytes of the
+// line outside printable ASCII are written \xHH and a backslash as \\; messages are UTF-8 as they
+// are.
 //
 // The trace never holds the line. A call only puts its line into a bounded queue; a writer thread
 // of the trace's own is the one that writes to the file. When the file does not keep up (a pipe
@@ -52,6 +54,8 @@ void TraceSent(std::string_view port, std::string_view bytes);
 // A command the line did not take, and why.
 void TraceRefused(std::string_view port, std::string_view bytes, std::string_view reason);
 void TraceReceived(std::string_view port, std::string_view bytes);
+// The line found gone (hang-up, reset, the server no longer answering), and why.
+void TraceLineGone(std::string_view port, std::string_view reason);
 // The text of an error box, as the box shows it.
 void TraceErrorBox(std::string_view message);
 

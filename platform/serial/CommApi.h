@@ -30,9 +30,11 @@
 //
 // Failure. Each failing call returns FALSE (or INVALID_HANDLE_VALUE / nullptr) and sets the
 // thread's GetLastError. A device that goes away (adapter unplugged, peer hung up or closed,
-// connection reset) makes WaitCommEvent fail and transfers fail with ERROR_DEVICE_REMOVED; once
-// any call has seen it, every later ReadFile and WriteFile on the port fails so at its start,
-// so nothing is taken by a line that cannot carry it and nothing spins on a dead line.
+// connection reset, a server that stopped answering) makes WaitCommEvent fail and transfers fail
+// with ERROR_DEVICE_REMOVED; once any call has seen it, every later WaitCommEvent, ReadFile and
+// WriteFile on the port fails so at its start, so nothing is taken by a line that cannot carry
+// it and nothing spins on a dead line. LineLossDetail says why. A wait that fails for any other
+// reason than its mask counts as the line gone too: nobody would hear the line any more.
 //
 // Queue counts. ClearCommError counts at most the input queue size given to SetupComm: like a
 // driver's queue, the rest waits until the first part has been read.
@@ -237,6 +239,9 @@ int DuplicateLine(HANDLE port);
 // "COM3: /dev/ttyUSB0\nin use by cat (PID 4242)"; "" after one that did not fail for want of the
 // device (or before any).
 std::string OpenFailureDetail();
+// Once a port's line is gone: its COM name, the device and why, as "COM1: tcp:10.0.0.5:4001\nthe
+// server reset the connection"; "" while the line is there.
+std::string LineLossDetail(HANDLE port);
 
 DWORD GetLastError();
 void SetLastError(DWORD error);
@@ -264,8 +269,9 @@ BOOL SetCommMask(HANDLE port, DWORD mask);
 // Blocks (no polling while only EV_RXCHAR is masked) until a masked event occurs; events that
 // occur between waits are reported by the next one. EV_RXCHAR is reported when bytes are waiting
 // that were not waiting at the previous report, or after they have been read from. A wait begun
-// with mask 0 fails at once; a hang-up makes it fail with ERROR_DEVICE_REMOVED. Only the blocking
-// form is supported: overlapped must be nullptr.
+// with mask 0 fails at once (ERROR_INVALID_PARAMETER); a hang-up, or a wait on a line already
+// gone, makes it fail with ERROR_DEVICE_REMOVED. Only the blocking form is supported: overlapped
+// must be nullptr.
 BOOL WaitCommEvent(HANDLE port, DWORD* events, OVERLAPPED* overlapped);
 
 // Clears and returns the line errors seen since the last call, and the queue counts (FIONREAD,

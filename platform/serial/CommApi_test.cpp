@@ -327,10 +327,15 @@ TEST_F(Line, HangUpEndsTheWaitAndFailsTransfers) {
         pty.HangUp();
     });
     DWORD events = 0;
+    EXPECT_EQ(LineLossDetail(port), ""); // there, so far
     EXPECT_FALSE(WaitCommEvent(port, &events, nullptr));
     far.join();
     EXPECT_EQ(events, 0u);
     EXPECT_EQ(GetLastError(), ERROR_DEVICE_REMOVED);
+    // Which line, and why, for the box that tells it.
+    EXPECT_EQ(LineLossDetail(port),
+              "COM7: " + pty.Path() +
+                  "\nthe line hung up (adapter unplugged, or the far end closed)");
     // And again at once: a dead line never turns into a wait that spins or blocks.
     EXPECT_FALSE(WaitCommEvent(port, &events, nullptr));
 
@@ -528,6 +533,8 @@ TEST(TcpLine, CarriesBytesAndTreatsPeerCloseAsUnplug) {
     server.peer = -1;
     EXPECT_FALSE(WaitCommEvent(port, &events, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_DEVICE_REMOVED);
+    EXPECT_EQ(LineLossDetail(port), "COM6: tcp:127.0.0.1:" + std::to_string(server.port) +
+                                        "\nthe server closed the connection");
     EXPECT_FALSE(WriteFile(port, "x", 1, &done, &ov)); // not taken by a connection that is gone
     EXPECT_EQ(GetLastError(), ERROR_DEVICE_REMOVED);
     CloseHandle(port);

@@ -50,6 +50,7 @@ std::shared_ptr<Port> OpenDevice(const char* name) {
     }
 
     auto port = std::make_shared<Port>();
+    port->name = name;
     std::string why;
     port->line = target.rfind("tcp:", 0) == 0 ? OpenTcpLine(target.substr(4), why)
                                               : OpenTtyLine(target, why);
@@ -84,6 +85,14 @@ using namespace commapi;
 
 std::string OpenFailureDetail() {
     return lastOpenFailure;
+}
+
+std::string LineLossDetail(HANDLE handle) {
+    auto port = FindPort(handle);
+    if (!port || !port->gone.load())
+        return "";
+    std::lock_guard lock(port->mutex);
+    return port->name + ": " + Printable(port->line->Device()) + "\n" + port->lossCause;
 }
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, void*, DWORD disposition, DWORD,

@@ -58,3 +58,26 @@ TEST(OpenFailureWords, ForASerialServer) {
         EXPECT_EQ(ServerFailureText(row.error), row.text);
     }
 }
+
+// Why a line that was open is gone, in the words the box that tells it shows.
+TEST(LineLossWords, ForEachWayALineGoes) {
+    struct Row {
+        int error;
+        std::string text;
+    };
+    const Row rows[] = {
+        {EIO, "the line hung up (adapter unplugged, or the far end closed)"},
+        {ENXIO, "the device is gone"},
+        {ENODEV, "the device is gone"},
+        {EPIPE, "the far end closed the line"},
+        {ECONNRESET, "the server reset the connection"},
+        {ETIMEDOUT, "the server stopped answering (keep-alive probes or data unanswered)"},
+        {EHOSTUNREACH, "the server cannot be reached"},
+        {ENOMEM, std::strerror(ENOMEM)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::strerror(row.error));
+        EXPECT_EQ(LineLossText(row.error), row.text);
+        EXPECT_EQ(IsLineGoneErrno(row.error), row.error != ENOMEM);
+    }
+}

@@ -51,14 +51,17 @@ enum class Input { None, Fresh, Stale, Gone };
 // revents is what the last poll() said of the line (0 before the first poll).
 Input CheckInput(Port& port, short revents) {
     int waiting = 0;
-    if (!port.line->InputWaiting(waiting))
-        return Input::Gone; // a hung-up terminal refuses every ioctl
+    if (!port.line->InputWaiting(waiting)) {
+        FailGone(port, errno); // a hung-up terminal refuses every ioctl
+        return Input::Gone;
+    }
     if (waiting == 0) {
-        if (revents & POLLHUP)
-            return Input::Gone;
         // Readable with nothing to read: the far end may have closed.
-        if ((revents & (POLLIN | POLLRDHUP)) && port.line->FarEndClosed())
+        if ((revents & POLLHUP) ||
+            ((revents & (POLLIN | POLLRDHUP)) && port.line->FarEndClosed())) {
+            FailGone(port);
             return Input::Gone;
+        }
         return Input::None;
     }
     std::lock_guard lock(port.mutex);
@@ -94,6 +97,8 @@ BOOL WaitCommEvent(HANDLE handle, DWORD* events, OVERLAPPED* overlapped) {
     const DWORD mask = port->mask.load();
     if (mask == 0)
         return Fail(ERROR_INVALID_PARAMETER);
+    if (port->gone.load())
+        return FailGone(*port);
 
     short revents = 0;
     for (;;) {
@@ -103,7 +108,7 @@ BOOL WaitCommEvent(HANDLE handle, DWORD* events, OVERLAPPED* overlapped) {
         DWORD found = SampleEvents(*port, mask);
         Input input = CheckInput(*port, revents);
         if (input == Input::Gone)
-            return FailGone(*port);
+            return Fail(ERROR_DEVICE_REMOVED);
         if (input == Input::Fresh && (mask & EV_RXCHAR) != 0)
             found |= EV_RXCHAR;
         if (found != 0) {
@@ -121,8 +126,9 @@ BOOL WaitCommEvent(HANDLE handle, DWORD* events, OVERLAPPED* overlapped) {
         short lineEvents = (input == Input::Stale || (mask & EV_RXCHAR) == 0) ? 0 : POLLIN;
         lineEvents |= POLLRDHUP;
         pollfd fds[2] = {{port->wakeFd, POLLIN, 0}, {port->line->Descriptor(), lineEvents, 0}};
+        // A wait that cannot go on leaves nobody listening to the line: as good as gone.
         if (poll(fds, 2, timeout) < 0 && errno != EINTR)
-            return FailWithErrno();
+            return FailGone(*port, errno);
         if (fds[0].revents != 0)
             DrainWake(*port);
         revents = fds[1].revents;

@@ -93,8 +93,14 @@ BOOL Fail(DWORD error) {
     return FALSE;
 }
 
-BOOL FailGone(Port& port) {
-    port.gone.store(true);
+BOOL FailGone(Port& port, int error) {
+    if (!port.gone.load()) {
+        std::string cause = port.line->LossCause(error);
+        std::lock_guard lock(port.mutex);
+        if (port.lossCause.empty())
+            port.lossCause = std::move(cause);
+    }
+    port.gone.store(true); // after the cause: whoever sees the line gone finds why
     return Fail(ERROR_DEVICE_REMOVED);
 }
 

@@ -248,6 +248,15 @@ public:
         pollfd p{Descriptor(), POLLRDHUP, 0};
         return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
     }
+    // The socket's pending error tells a reset or the keep-alive's end from an orderly close.
+    std::string LossCause(int error) override {
+        if (error == 0) {
+            socklen_t length = sizeof error;
+            if (getsockopt(Descriptor(), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+                error = 0;
+        }
+        return error == 0 ? "the server closed the connection" : LineLossText(error);
+    }
 
     // A socket has no tcflush: what was received is read and dropped; what was sent is the
     // network's.

@@ -41,7 +41,7 @@ bool Progress(Port& port, OVERLAPPED& ov) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return true;
         if (IsLineGoneErrno(errno))
-            FailGone(port);
+            FailGone(port, errno);
         else
             FailWithErrno();
         return false;

@@ -32,6 +32,7 @@ public:
     }
     // A terminal that hangs up says so itself, by POLLHUP and EIO.
     bool FarEndClosed() override { return false; }
+    std::string LossCause(int error) override { return LineLossText(error != 0 ? error : EIO); }
 
     void Purge(bool input, bool output) override {
         if (input)

@@ -3,6 +3,7 @@
 #include "Form.h"
 #include "Translation.h"
 #include "platform/core/Exception.h"
+#include "platform/core/StandardError.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -80,6 +81,17 @@ std::unique_ptr<QMessageBox> MakeErrorBox(const std::string& message) {
 
 void ShowErrorBox(const std::string& message) {
     RunModalHooks();
+    // A hook may have run a close asked for meanwhile (after a stop that held the line): the box
+    // would stand alone, after the window.
+    bool closed;
+    {
+        std::lock_guard lock(reports().mutex);
+        closed = reports().closed;
+    }
+    if (closed) {
+        SayOnStandardError(message);
+        return;
+    }
     MakeErrorBox(message)->exec();
 }
 

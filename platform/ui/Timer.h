@@ -14,6 +14,8 @@ public:
     bool Enabled() const { return timer_.isActive(); }
     void SetEnabled(bool enabled);
     int Interval() const { return timer_.interval(); }
+    // A new interval; a running timer starts it afresh.
+    void SetInterval(int interval) { timer_.setInterval(interval); }
     // Milliseconds until it fires next: 0 when due, -1 when disabled.
     int RemainingTime() const { return timer_.remainingTime(); }
 

@@ -5,6 +5,7 @@
 #include "platform/core/TextMark.h"
 #include "platform/serial/ComName.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -32,6 +33,8 @@ constexpr auto kRoomPollPause = std::chrono::milliseconds(2);
 constexpr std::int64_t kRoomMarginMs = 1000;
 // A line without a speed of its own (a TCP connection) gives up after this fixed time.
 constexpr std::int64_t kRoomWithoutSpeedMs = 2000;
+// One read or write transfer ends within this time.
+constexpr DWORD kTransferLimitMs = 1000;
 
 // Each event of the component and the platform's bit for it. Nothing else relates the two: the
 // order of TCommEvents is free to change.
@@ -243,10 +246,12 @@ void TComm::Open() {
         throw ECommOpenError(-1, OpenFailureDetail());
     }
 
+    lineGone_.store(false);
     SetupComm(line_->handle, inQueueSize_, outQueueSize_);
     PurgeComm(line_->handle, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
-    COMMTIMEOUTS timeouts{MAXDWORD, 0, 1000, 0, 1000};
+    COMMTIMEOUTS timeouts{MAXDWORD, 0, kTransferLimitMs, 0, kTransferLimitMs};
     SetCommTimeouts(line_->handle, &timeouts);
+    writeTimeoutMs_ = kTransferLimitMs;
 
     SetBaudRate(baudRate_);
     SetByteSize(byteSize_);
@@ -279,13 +284,14 @@ void TComm::Close() {
     // What was written last (a jog button's stop, sent as the window closes) must reach the line:
     // the output queue is given the time it needs to empty, and only what a stuck line could not
     // take is thrown away. Clearing it at once lost the stop, on a UART and on a pseudo-terminal.
-    const bool sent = WaitForQueueRoom(outQueueSize_);
+    const bool sent = WaitForQueueRoom(outQueueSize_, waitLimit_);
     EscapeCommFunction(line_->handle, CLRDTR);
     PurgeComm(line_->handle,
               PURGE_TXABORT | PURGE_RXABORT | PURGE_RXCLEAR | (sent ? 0 : PURGE_TXCLEAR));
     CloseHandle(line_->handle);
     line_->handle = INVALID_HANDLE_VALUE;
     waitLimit_ = Deadline::Never();
+    lineGone_.store(false);
     if (TraceOn())
         TraceClosed(PortName());
     CloseHandle(line_->readRecord.hEvent);
@@ -305,7 +311,7 @@ std::chrono::milliseconds TComm::RoomWaitLimit() {
                                      kRoomMarginMs);
 }
 
-bool TComm::WaitForQueueRoom(std::size_t Count) {
+bool TComm::WaitForQueueRoom(std::size_t Count, Deadline limit) {
     std::optional<Deadline> deadline; // set by the first look that finds no room
     for (;;) {
         DWORD errors = 0;
@@ -316,52 +322,114 @@ bool TComm::WaitForQueueRoom(std::size_t Count) {
         // A stuck queue (a handshake line held off, a wedged driver, a server that does not
         // read) must not hang the window.
         if (!deadline)
-            deadline = Deadline::In(RoomWaitLimit()).Within(waitLimit_);
+            deadline = Deadline::In(RoomWaitLimit()).Within(limit);
         if (deadline->Passed())
             return false;
         std::this_thread::sleep_for(kRoomPollPause);
     }
 }
 
-void TComm::WaitForRoom(std::size_t Count) {
-    if (!WaitForQueueRoom(Count))
-        throw ECommReadWriteError(ctfQueueStuck);
-}
-
 std::string TComm::PortName() const {
     return ComName(port_);
 }
 
-void TComm::Transfer(void* Buffer, std::size_t Count, bool Write) {
+std::string TComm::LineGoneDetail() const {
+    return IsOpen() ? LineLossDetail(line_->handle) : std::string();
+}
+
+ECommReadWriteError TComm::LineGoneError() const {
+    return ECommReadWriteError(ctfLineGone, LineGoneDetail());
+}
+
+bool TComm::MarkLineGone() {
+    if (lineGone_.exchange(true))
+        return false;
+    if (TraceOn()) {
+        const std::string detail = LineGoneDetail();
+        TraceLineGone(PortName(), detail.substr(detail.find('\n') + 1));
+    }
+    return true;
+}
+
+void TComm::WatcherLostLine() {
+    const bool first = MarkLineGone();
+    if (OnCommLineGone)
+        Guarded([this] { OnCommLineGone(this); });
+    else if (first)
+        Guarded([this] { throw LineGoneError(); });
+}
+
+// The port's write time-out, so the transfer ends by `until` too; only changed when it must be.
+void TComm::SetWriteTimeout(Deadline until) {
+    DWORD ms = kTransferLimitMs;
+    if (!until.IsNever()) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(until.When() - Deadline::Clock::now());
+        // 0 would mean no time-out at all: a passed bound still gets the least there is.
+        ms = static_cast<DWORD>(std::clamp<std::int64_t>(left.count(), 1, kTransferLimitMs));
+    }
+    if (ms == writeTimeoutMs_)
+        return;
+    COMMTIMEOUTS timeouts{};
+    GetCommTimeouts(line_->handle, &timeouts);
+    timeouts.WriteTotalTimeoutConstant = ms;
+    SetCommTimeouts(line_->handle, &timeouts);
+    writeTimeoutMs_ = ms;
+}
+
+void TComm::Transfer(void* Buffer, std::size_t Count, bool Write, std::uint32_t& taken,
+                     const std::function<void(std::uint32_t)>& traceTaken) {
     OVERLAPPED& Record = Write ? line_->writeRecord : line_->readRecord;
     DWORD done = 0;
     const DWORD count = static_cast<DWORD>(Count);
-    errno = 0;
-    BOOL finished = Write ? WriteFile(line_->handle, Buffer, count, &done, &Record)
-                          : ReadFile(line_->handle, Buffer, count, &done, &Record);
-    if (!finished) {
-        const DWORD error = GetLastError();
-        const int cause = errno; // EAGAIN says only that the line had no room then
-        if (error != ERROR_IO_PENDING) {
-            DWORD errors = 0;
-            ClearCommError(line_->handle, &errors, nullptr);
-            // A line that is gone has no error flags to give; 0 would read as "no error".
-            if (error == ERROR_DEVICE_REMOVED)
-                throw ECommReadWriteError(ctfLineGone);
-            // The flags are often 0 here: the box says what the system said.
-            throw ECommReadWriteError(static_cast<std::int32_t>(errors),
-                                      cause != 0 && cause != EAGAIN
-                                          ? PortName() + ": " + std::strerror(cause)
-                                          : std::string());
+    // The error flags the line gives, with what the system said (the flags are often 0); or, for
+    // a line that is gone (which has none to give: 0 would read as "no error"), the code that
+    // says so.
+    auto failure = [&](DWORD error, int cause) {
+        DWORD errors = 0;
+        ClearCommError(line_->handle, &errors, nullptr);
+        if (error == ERROR_DEVICE_REMOVED) {
+            MarkLineGone();
+            return LineGoneError();
         }
+        return ECommReadWriteError(static_cast<std::int32_t>(errors),
+                                   cause != 0 && cause != EAGAIN
+                                       ? PortName() + ": " + std::strerror(cause)
+                                       : std::string());
+    };
+    BOOL finished;
+    {
+        std::unique_lock order(line_->traceOrder, std::defer_lock);
+        if (traceTaken && TraceOn())
+            order.lock();
+        errno = 0;
+        finished = Write ? WriteFile(line_->handle, Buffer, count, &done, &Record)
+                         : ReadFile(line_->handle, Buffer, count, &done, &Record);
+        const DWORD error = finished ? ERROR_SUCCESS : GetLastError();
+        const int cause = errno; // EAGAIN says only that the line had no room then
+        if (!finished && error != ERROR_IO_PENDING)
+            throw failure(error, cause);
+        // What the line took at once; the record counts it while the rest is pending.
+        taken = finished ? done : static_cast<std::uint32_t>(Record.InternalHigh);
+        if (traceTaken)
+            traceTaken(taken);
+    }
+    if (!finished) {
+        errno = 0;
         while (!GetOverlappedResult(line_->handle, &Record, &done, TRUE)) {
             if (GetLastError() == ERROR_IO_INCOMPLETE)
                 continue;
             // Returning here as if all went well would lose the command without a word.
-            DWORD errors = 0;
-            ClearCommError(line_->handle, &errors, nullptr);
-            throw ECommReadWriteError(ctfLineGone);
+            const DWORD error = GetLastError();
+            const int cause = errno;
+            taken = static_cast<std::uint32_t>(Record.InternalHigh);
+            if (traceTaken)
+                traceTaken(taken);
+            throw failure(error, cause);
         }
+        taken = done;
+        if (traceTaken)
+            traceTaken(taken);
     }
     if (Write && done < count)
         throw ECommReadWriteError(ctfPartialWrite);
@@ -371,28 +439,41 @@ void TComm::Write(const void* Buffer, std::size_t Count) {
     if (!IsOpen())
         throw ECommError(kNotOpen);
     const std::string_view bytes(static_cast<const char*>(Buffer), Count);
+    std::uint32_t traced = 0; // the bytes traced as taken so far
+    std::uint32_t taken = 0;
     try {
         if (Count > outQueueSize_)
             throw ECommError(kTooLong);
-        WaitForRoom(Count);
+        if (LineGone())
+            throw LineGoneError();
+        // The room and the transfer share one bound.
+        const Deadline until = Deadline::In(kSendLimit).Within(waitLimit_);
+        if (!WaitForQueueRoom(Count, until))
+            throw ECommReadWriteError(ctfQueueStuck);
+        SetWriteTimeout(until);
+        // Traced as the line takes the bytes, so a reply, which can only follow them, comes after.
+        Transfer(const_cast<void*>(Buffer), Count, true, taken, [&](std::uint32_t upTo) {
+            if (TraceOn() && upTo > traced)
+                TraceSent(PortName(), bytes.substr(traced, upTo - traced));
+            traced = std::max(traced, upTo);
+        });
     } catch (const ECommError& e) {
-        if (TraceOn())
-            TraceRefused(PortName(), bytes, e.what());
+        if (TraceOn() && Count > traced)
+            TraceRefused(PortName(), bytes.substr(traced), e.what());
         throw;
     }
-    // Traced before the transfer, so it comes before any reply to it.
-    if (TraceOn() && Count > 0)
-        TraceSent(PortName(), bytes);
-    Transfer(const_cast<void*>(Buffer), Count, true);
 }
 
 void TComm::Read(void* Buffer, std::size_t Count) {
     if (!IsOpen())
         throw ECommError(kNotOpen);
     ClearCommError(line_->handle, nullptr, nullptr);
-    Transfer(Buffer, Count, false);
-    if (TraceOn() && Count > 0)
-        TraceReceived(PortName(), std::string_view(static_cast<const char*>(Buffer), Count));
+    std::uint32_t taken = 0;
+    Transfer(Buffer, Count, false, taken);
+    if (TraceOn() && taken > 0) {
+        std::lock_guard order(line_->traceOrder);
+        TraceReceived(PortName(), std::string_view(static_cast<const char*>(Buffer), taken));
+    }
 }
 
 void TComm::WriteString(const std::string& Text) {

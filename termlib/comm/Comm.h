@@ -3,13 +3,25 @@
 // Threads: the window's thread constructs, opens, closes and destroys the component, changes its
 // properties and calls Write/WriteString. Read is meant for the watcher thread, inside the
 // OnCommReceive handler. A Read on the watcher thread and a Write on the window's thread may be
-// under way at the same time: they use separate completion records, and the component holds no
-// lock. The OnComm... handlers run on the watcher thread; whatever they share with the window is
-// their concern. Close waits for the watcher, so it must never be called from a handler.
+// under way at the same time: they use separate completion records, and neither waits for the
+// other's transfer (the one lock below orders trace lines, only while a trace runs). The
+// OnComm... handlers run on the watcher thread; whatever they share with the window is their
+// concern. Close waits for the watcher, so it must never be called from a handler.
 // Handlers are bound before Open and not changed while the port is open.
 //
-// Trace (LineTrace.h): a write is traced once the line takes it, a refused one as refused; a
-// read as read; the close. So the trace shows what went over the line and nothing else.
+// Trace (LineTrace.h): the bytes of a write as the line takes them, a refused write, or the part
+// the line did not take, as not sent, with the reason; a read as read; the line found gone; the
+// close. So the trace shows what went over the line and nothing else. While a trace runs, one
+// lock orders its lines: a write holds it while the line takes the bytes it can at once and they
+// are traced, a read while it traces, so a reply never comes before its command in the trace.
+//
+// The line's state: whether it is gone belongs to the component (LineGone), whichever thread
+// found it so: a transfer that the line failed, or the watcher's wait (a hang-up, a reset, the
+// keep-alive's end). The watcher does not end in silence then: it raises OnCommLineGone, or,
+// unbound, reports the loss itself, unless a transfer found it first and raised it to its caller.
+//
+// Bounds: a write gives up after kSendLimit in all (the wait for room and the transfer), and
+// LimitWaits caps it further.
 //
 // The platform's port records stay in the private part (CommLine.h): a tool sees no platform type.
 //
@@ -22,6 +34,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Sets.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +63,7 @@ using TCommEventMask = TSet<TCommEvents, std::uint16_t>;
 
 using TCommNotifyEvent = std::function<void(TObject* Sender, TCommEventMask EventMask)>;
 using TCommNotifyRxTxEvent = std::function<void(TObject* Sender, std::uint16_t Size)>;
+using TCommNotifyLineEvent = std::function<void(TObject* Sender)>;
 
 class ECommError : public Exception {
 public:
@@ -81,6 +95,10 @@ enum TCommTransferFailure : std::int32_t {
     ctfPartialWrite = -6, // the write time-out passed with only part of the bytes sent
 };
 
+// The longest one write holds its caller, the wait for room and the transfer together: the
+// window's thread writes, and a jog button's release must not wait behind a stuck line for long.
+constexpr std::chrono::milliseconds kSendLimit{2000};
+
 struct TCommLine;
 class TCommWatch;
 
@@ -101,11 +119,17 @@ public:
     void Read(void* Buffer, std::size_t Count);
     // Sends the text's bytes as stored, without terminator.
     void WriteString(const std::string& Text);
-    // From now until Close, no wait for room in the output queue, nor Close's wait for it to
-    // empty, lasts past Until: the window's close step bounds itself so.
+    // From now until Close, no write (its wait for room and its transfer), nor Close's wait for
+    // the output queue to empty, lasts past Until: the window's close step bounds itself so.
     void LimitWaits(Deadline Until) { waitLimit_ = Until; }
 
     bool IsOpen() const;
+    // Whether the line is gone: a transfer or the watcher found it so. It stays so until Close;
+    // every later write fails at once (ctfLineGone). Any thread.
+    bool LineGone() const { return lineGone_.load(); }
+    // Which line and why, once it is gone, for an error box: "COM1: tcp:10.0.0.5:4001\nthe server
+    // reset the connection"; "" while the line is there.
+    std::string LineGoneDetail() const;
     // A descriptor of its own on the open line (the same terminal or socket), close-on-exec, for a
     // process that must reach the line after this program has ended; -1 when closed or refused.
     int DuplicateLine() const;
@@ -142,6 +166,10 @@ public:
     TCommNotifyEvent OnCommEvent;
     TCommNotifyRxTxEvent OnCommReceive;
     TCommNotifyRxTxEvent OnCommTransmit;
+    // Raised on the watcher thread when its wait finds the line gone, just before the watcher
+    // ends; LineGone is then true. Unbound, the watcher reports the loss (ctfLineGone, with
+    // LineGoneDetail) through the standard report instead, unless a transfer found it first.
+    TCommNotifyLineEvent OnCommLineGone;
     // On the thread that opens and closes: once Open has opened the line, and as Close begins,
     // before the line is let go. For what holds the line along with the component (the window's
     // line keeper); they must not throw.
@@ -160,12 +188,21 @@ private:
     friend const TCommLine& LineOf(const TComm& Comm);
     enum class Setting { BaudRate, ByteSize, Parity, StopBits, Flow, XoffLimit, XonLimit };
     void ApplySetting(Setting which);
-    void Transfer(void* Buffer, std::size_t Count, bool Write);
+    // `taken` follows the bytes the line has taken so far; for a write, `traceTaken` traces them
+    // as they go.
+    void Transfer(void* Buffer, std::size_t Count, bool Write, std::uint32_t& taken,
+                  const std::function<void(std::uint32_t)>& traceTaken = nullptr);
+    void SetWriteTimeout(Deadline until);
     // Until the output queue has room for Count bytes (Count = OutQueueSize: until it is empty),
-    // within the time the queue needs at the line's speed; false when that passed first.
-    bool WaitForQueueRoom(std::size_t Count);
-    void WaitForRoom(std::size_t Count);
+    // within the time the queue needs at the line's speed and before `limit`; false when one of
+    // them passed first.
+    bool WaitForQueueRoom(std::size_t Count, Deadline limit);
     std::chrono::milliseconds RoomWaitLimit();
+    // The watcher's wait found the line gone.
+    void WatcherLostLine();
+    // Marks the line gone; true for the first to find it so, which traces it.
+    bool MarkLineGone();
+    ECommReadWriteError LineGoneError() const;
     std::string PortName() const; // "COM2", for the trace
 
     std::unique_ptr<TCommLine> line_;
@@ -183,4 +220,6 @@ private:
     TCommEventMask eventMask_{};
     std::unique_ptr<TCommWatch> watcher_;
     Deadline waitLimit_ = Deadline::Never();
+    std::atomic<bool> lineGone_{false};
+    std::uint32_t writeTimeoutMs_ = 0; // the write time-out last given to the port
 };

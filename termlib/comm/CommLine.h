@@ -6,11 +6,14 @@
 #include "Comm.h"
 #include "platform/serial/CommApi.h"
 
+#include <mutex>
+
 struct TCommLine {
     HANDLE handle = INVALID_HANDLE_VALUE;
     DCB dcb{};
     OVERLAPPED readRecord{};
     OVERLAPPED writeRecord{};
+    std::mutex traceOrder; // only while a trace runs: a command's line before its reply's
 };
 
 // The records of a component; its handle is INVALID_HANDLE_VALUE while it is closed.
@@ -25,7 +28,8 @@ DWORD EventBits(TCommEventMask Events);
 TCommEventMask EventsOf(DWORD Bits);
 
 // The thread that waits for line events of one open port and turns each wake into one dispatch.
-// It ends on a wake with an empty event word (Close clears the mask) or a failed wait (unplug).
+// It ends on a wake with an empty event word (Close clears the mask), or on a wait that finds the
+// line gone, which it tells (TComm::OnCommLineGone) before it ends.
 class TCommWatch : public TThread {
 public:
     TCommWatch(TComm* Comm, HANDLE Handle);

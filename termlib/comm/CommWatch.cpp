@@ -12,7 +12,13 @@ void TCommWatch::Execute() {
     NameThreadForDebugging("CommWatch");
     for (;;) {
         DWORD events = 0;
-        WaitCommEvent(handle_, &events, nullptr); // a failed wait leaves events 0
+        if (!WaitCommEvent(handle_, &events, nullptr)) {
+            // A wait begun after Close cleared the mask fails too; that one is the normal end.
+            // Any other failure leaves the line unheard, and the user must know.
+            if (GetLastError() == ERROR_DEVICE_REMOVED)
+                comm_->WatcherLostLine();
+            break;
+        }
         if (events == 0)
             break;
         // The report blocks until the user has seen it; notifications wait meanwhile.

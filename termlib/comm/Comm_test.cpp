@@ -340,22 +340,53 @@ TEST_F(CommOnPty, AThrowingHandlerIsReportedAndLaterBytesStillArrive) {
     EXPECT_EQ(Reports().size(), 1u);
 }
 
-TEST_F(CommOnPty, FarEndHangingUpEndsTheWatcherAndTheNextWriteFails) {
+// The far end hangs up while nothing is sent: the watcher does not end in silence. It reports
+// the loss once, naming the line and why, and every later write fails as gone without another
+// report; the close is clean.
+TEST_F(CommOnPty, FarEndHangingUpIsReportedOnceByTheWatcherAndLaterWritesFail) {
     const int threads = ThreadCount();
     comm.Open();
     ASSERT_EQ(ThreadCount(), threads + 1);
     line.HangUp();
     EXPECT_TRUE(Eventually([&] { return ThreadCount() == threads; }));
-    // A line that is gone says so, not "error flags 0", which would read as no error at all.
-    try {
-        comm.WriteString("#:GR#");
-        ADD_FAILURE() << "the write went through";
-    } catch (const ECommReadWriteError& e) {
-        EXPECT_EQ(e.ErrorCode, ctfLineGone);
+    EXPECT_EQ(Reports(), std::vector<std::string>{"入出力エラー ErrorCode = -5"});
+    EXPECT_TRUE(comm.LineGone());
+    EXPECT_EQ(comm.LineGoneDetail(), "COM1: " + line.Path() +
+                                         "\nthe line hung up (adapter unplugged, or the far "
+                                         "end closed)");
+    for (int i = 0; i < 2; ++i) {
+        try {
+            comm.WriteString("#:GR#");
+            ADD_FAILURE() << "the write went through";
+        } catch (const ECommReadWriteError& e) {
+            // A line that is gone says so, not "error flags 0", which would read as no error.
+            EXPECT_EQ(e.ErrorCode, ctfLineGone);
+            EXPECT_EQ(e.Detail(), comm.LineGoneDetail());
+        }
     }
-    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(Reports().size(), 1u);
     comm.Close(); // clean, and quick
     EXPECT_FALSE(comm.IsOpen());
+    EXPECT_FALSE(comm.LineGone());
+}
+
+// A handler bound to the loss is told instead, on the watcher thread, once; nothing is reported.
+TEST_F(CommOnPty, ALossHandlerIsToldInsteadOfTheReport) {
+    std::atomic<int> told{0};
+    std::thread::id thread;
+    comm.OnCommLineGone = [&](TObject* sender) {
+        EXPECT_EQ(sender, &comm);
+        EXPECT_TRUE(comm.LineGone());
+        thread = std::this_thread::get_id();
+        ++told;
+    };
+    comm.Open();
+    line.HangUp();
+    ASSERT_TRUE(Eventually([&] { return told.load() > 0; }));
+    comm.Close(); // the watcher has ended: nothing more can be told
+    EXPECT_EQ(told.load(), 1);
+    EXPECT_NE(thread, std::this_thread::get_id());
+    EXPECT_TRUE(Reports().empty());
 }
 
 // The far end stops reading: the line's buffer fills, and a write the platform can take only in

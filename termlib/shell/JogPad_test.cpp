@@ -105,6 +105,7 @@ TEST_F(JogPad, HoldEndedByAnErrorBoxQueuesTheStop) {
         reports.clear();
         Press(jog);
         ASSERT_EQ(Queued(), jog.Move);
+        ASSERT_EQ(line.Receive(5, 5s), jog.Move); // sent, as the send timer would
         // A send that fails while the button is held: too long for the output queue.
         form->Edit1->setText(QString(4097, 'x'));
         QTest::mouseClick(form->Button2, Qt::LeftButton);
@@ -130,4 +131,23 @@ TEST_F(JogPad, HoldEndedByModalHooksQueuesTheStopOnce) {
     EXPECT_EQ(Queued(), "");
     Release(right);
     EXPECT_EQ(Queued(), "");
+}
+
+// What the test kit takes from the window goes out as the send timer would send it, so the next
+// input meets the window in a state it can be in: after a stop the kit once left the policy
+// believing a stop waited, and the next press first wrote the emptied command line.
+TEST_F(JogPad, WhatTheTestKitTakesGoesOutAsTheWindowSendsIt) {
+    Start();
+    const Jog& up = kJogs[0];
+    const Jog& right = kJogs[3];
+    Press(up);
+    Release(up);
+    EXPECT_EQ(Queued(), up.Stop); // a tap sends only the stop
+    Press(right);
+    EXPECT_EQ(Queued(), right.Move);
+    Release(right);
+    EXPECT_EQ(Queued(), right.Stop);
+    EXPECT_EQ(Queued(), "");
+    EXPECT_EQ(line.ReceiveAll(100ms), up.Stop + right.Move + right.Stop);
+    EXPECT_TRUE(reports.empty());
 }

@@ -3,6 +3,8 @@
 #include "PortTips.h"
 #include "SuiteIcon.xpm"
 #include "platform/core/CodePage.h"
+#include "platform/core/Exception.h"
+#include "platform/core/LineTrace.h"
 #include "platform/core/StandardError.h"
 #include "platform/serial/ComName.h"
 #include "platform/ui/Application.h"
@@ -28,6 +30,7 @@ constexpr auto kCloseLimit = std::chrono::milliseconds(2000);
 // An open that took longer than this held the window; a close asked for meanwhile is run after.
 constexpr auto kNoticeableWait = std::chrono::milliseconds(100);
 constexpr int kEventsAfterAWaitMs = 20;
+const char* const kLineGone = "the line is gone";
 constexpr int kEventRoundsAfterAWait = 5;
 
 // The reply box shows one line of some forty characters and can be neither scrolled nor selected.
@@ -102,6 +105,7 @@ TShellForm::TShellForm(const TShellLayout& layout)
     Comm1.OnCommReceive = [this](TObject* Sender, std::uint16_t Size) {
         Comm1CommReceive(Sender, Size);
     };
+    Comm1.OnCommLineGone = [this](TObject* Sender) { Comm1CommLineGone(Sender); };
     OnClose = [this] { FormClose(); };
     // The window owns its held buttons, so it lets go of them: the error box (ShowErrorBox) runs
     // this just before it takes the mouse, and the window removes it as it goes.
@@ -122,8 +126,9 @@ TShellForm::~TShellForm() {
 // goes before any control: no receive step may reach a window that is being taken apart, and a
 // report waiting for the window is let go.
 void TShellForm::FormClose() {
-    if (Closed())
+    if (Closed() || closing_)
         return;
+    closing_ = true;
     Comm1.LimitWaits(Deadline::In(kCloseLimit));
     EndHeldButtons();
     try {
@@ -156,12 +161,12 @@ void TShellForm::BoxOpens() {
 }
 
 void TShellForm::Button1Click() {
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = Clock::now();
+    // START itself is disabled meanwhile, so a click on it made during the wait does not start
+    // another.
     auto waited = [&] {
-        if (std::chrono::steady_clock::now() - started < kNoticeableWait)
-            return false;
         Button1->setEnabled(false);
-        const bool closed = ClosedMeanwhile();
+        const bool closed = AfterAWait(started);
         Button1->setEnabled(true);
         return closed;
     };
@@ -189,9 +194,13 @@ void TShellForm::Button1Click() {
 
 // A close asked for while the window's thread waited (the window manager's, a signal's) waits in
 // the event queue; behind an error box it would be refused, so it runs now, with what else
-// waited (Qt counts the window manager's close among user input, so nothing can be left out;
-// START itself is disabled meanwhile, so a click on it made during the wait does not start
-// another).
+// waited (Qt counts the window manager's close among user input, so nothing can be left out).
+bool TShellForm::AfterAWait(Clock::time_point started) {
+    if (closing_ || Clock::now() - started < kNoticeableWait)
+        return Closed();
+    return ClosedMeanwhile();
+}
+
 bool TShellForm::ClosedMeanwhile() {
     // The display's events reach Qt through a reader thread and two queues: a few rounds.
     for (int round = 0; round < kEventRoundsAfterAWait && !Closed(); ++round)
@@ -232,7 +241,7 @@ void TShellForm::QueueCommand(const QString& Text) {
     if (TSendPolicy::IsStop(Text))
         QueueStop(Text);
     else
-        Run(TSendPolicy::Event::Queue, Text);
+        Run(ReportShowing() ? TSendPolicy::Event::QueueBoxOpen : TSendPolicy::Event::Queue, Text);
 }
 
 void TShellForm::QueueStop(const QString& Text) {
@@ -246,35 +255,129 @@ void TShellForm::SendTimerFired() {
 }
 
 void TShellForm::Run(TSendPolicy::Event event, const QString& text) {
-    const TSendPolicy::Outcome outcome = policy_.On(event);
-    const unsigned steps = outcome.steps;
-    const char* why = event == TSendPolicy::Event::Close ? "not sent, the window closed: "
-                                                         : "not sent, the line has failed: ";
-    if (steps & TSendPolicy::kSendWaiting)
-        SendStep();
+    using Event = TSendPolicy::Event;
+    Carried run;
+    run.started = Clock::now();
+    // The line's word first: once it is gone, every event meets a window that knows it.
+    if (event != Event::Close && Comm1.LineGone() && policy_.Now() != TSendPolicy::State::LineGone)
+        Carry(Event::LineGoes, QString(), run);
+    Carry(event, text, run);
+    Finish(event, run);
+}
+
+void TShellForm::Carry(TSendPolicy::Event event, const QString& text, Carried& run) {
+    const TSendPolicy::Outcome row = policy_.On(event);
+    const unsigned steps = row.steps;
+    const bool stopWaited = policy_.Now() == TSendPolicy::State::StopWaiting;
+    if (steps & TSendPolicy::kSendWaiting) {
+        if (!TrySend(run)) {
+            AfterFailedSend(stopWaited, (steps & TSendPolicy::kPutNew) ? &text : nullptr, run);
+            return;
+        }
+    }
     if (steps & TSendPolicy::kDropWaiting) {
         Timer2->SetEnabled(false);
-        SayOnStandardError(why + Edit1->text().toStdString());
+        Drop(Edit1->text(), WhyNotSent(event), run);
     }
     if (steps & TSendPolicy::kPutNew) {
         Edit1->setText(text);
         Timer2->SetEnabled(true);
     }
-    if (steps & TSendPolicy::kSendNew)
-        SendStep();
+    if (steps & TSendPolicy::kSendNew) {
+        if (!TrySend(run)) {
+            AfterFailedSend(true, nullptr, run);
+            return;
+        }
+    }
     if (steps & TSendPolicy::kDropNew)
-        SayOnStandardError(why + text.toStdString());
-    policy_.Enter(outcome.next);
+        Drop(text, WhyNotSent(event), run);
+    policy_.Enter(row.next);
+    run.tell = run.tell || (steps & TSendPolicy::kTell) != 0;
 }
 
-void TShellForm::SendStep() {
+bool TShellForm::TrySend(Carried& run) {
+    run.failedText = Edit1->text();
     try {
         Button2Click();
-    } catch (const ECommReadWriteError&) {
-        policy_.SendFailed(true);
-        throw;
     } catch (...) {
-        policy_.SendFailed(false);
+        run.failure = std::current_exception();
+        return false;
+    }
+    return true;
+}
+
+// The send just tried has failed, the command line still holding what it tried; `stop`: that was
+// a stop; `unput`: the new text of the row, not yet put.
+void TShellForm::AfterFailedSend(bool stop, const QString* unput, Carried& run) {
+    using State = TSendPolicy::State;
+    if (Comm1.LineGone()) {
+        // The loss is news, told once by the row below; the failure itself says nothing more.
+        run.failure = nullptr;
+        policy_.Enter(State::StopWaiting); // what failed is what waits, to be named as dropped
+        if (unput != nullptr)
+            Drop(*unput, kLineGone, run);
+        Carry(TSendPolicy::Event::LineGoes, QString(), run);
+        return;
+    }
+    if (!stop) {
+        policy_.Enter(State::Idle);
+        return;
+    }
+    // A stop on a live line is never given up: it waits for the next tick, with a stop the row
+    // had still to put.
+    if (unput != nullptr && TSendPolicy::IsStop(*unput) && !Edit1->text().endsWith(*unput))
+        Edit1->setText(Edit1->text() + *unput);
+    else if (unput != nullptr && !TSendPolicy::IsStop(*unput))
+        Drop(*unput, "the stop before it could not be sent", run);
+    Timer2->SetEnabled(true);
+    policy_.Enter(State::StopWaiting);
+}
+
+const char* TShellForm::WhyNotSent(TSendPolicy::Event event) const {
+    if (event == TSendPolicy::Event::Close)
+        return "the window closed";
+    if (event == TSendPolicy::Event::LineGoes || policy_.Now() == TSendPolicy::State::LineGone)
+        return kLineGone;
+    return "an error box opened";
+}
+
+// Names a text that will not be sent: on standard error, in the trace, and in the box that is
+// opening or in the one that tells the line's loss.
+void TShellForm::Drop(const QString& text, const char* why, Carried& run) {
+    SayOnStandardError(std::string("not sent, ") + why + ": " + text.toStdString());
+    if (TraceOn())
+        TraceRefused(ComName(Comm1.Port()), ToAnsi(text.toStdString()), why);
+    if (why == kLineGone)
+        run.dropped.push_back(text);
+    else if (ReportShowing())
+        AddToReportDetail("not sent: " + text.toStdString());
+}
+
+void TShellForm::Finish(TSendPolicy::Event event, Carried& run) {
+    // What came while a send held the window's thread runs now, before any box: a close asked
+    // for meanwhile would be refused behind it. While the window closes, nothing is boxed.
+    const bool closed = closing_ || event == TSendPolicy::Event::Close || AfterAWait(run.started);
+    std::exception_ptr report = run.failure;
+    if (run.tell) {
+        std::string detail = Comm1.LineGoneDetail() + "\nnothing more is sent on this line";
+        for (const QString& text : run.dropped)
+            detail += "\nnot sent: " + text.toStdString();
+        report = std::make_exception_ptr(ECommReadWriteError(ctfLineGone, detail));
+    }
+    if (!report)
+        return;
+    try {
+        std::rethrow_exception(report);
+    } catch (const std::exception& e) {
+        // The window is gone: no box any more, but not a word lost either. A stop tried again
+        // while a box is open already is not a new failure to box.
+        const std::string said =
+            run.tell ? e.what()
+                     : std::string("not sent (") + e.what() + "): " + run.failedText.toStdString();
+        if (closed || (!run.tell && ReportShowing())) {
+            SayOnStandardError(said);
+            return;
+        }
         throw;
     }
 }
@@ -300,22 +403,39 @@ void TShellForm::Comm1CommReceive(TObject*, std::uint16_t Size) {
     std::vector<char> buffer(std::size_t{Size} + 1, '\0');
     try {
         Comm1.Read(buffer.data(), Size);
-    } catch (const ECommReadWriteError& e) {
-        // The line is gone: the window hears it before the box this error brings, so the box's
-        // opening sends nothing more down the dead line.
-        if (e.ErrorCode == ctfLineGone)
-            QMetaObject::invokeMethod(
-                this, [this] { Run(TSendPolicy::Event::LineFails); }, Qt::QueuedConnection);
+    } catch (const ECommReadWriteError&) {
+        // A read that finds the line gone is the line's loss: the watcher's next wait fails at
+        // once and tells it (Comm1CommLineGone), one box for it alone.
+        if (Comm1.LineGone())
+            return;
         throw;
     }
     std::string text = ChunkText(buffer.data(), Size);
+    // While the window's thread is held the chunks wait in its queue; beyond the bound they are
+    // dropped and counted, and what the reply box shows is the beginning of a gathering anyway.
+    if (handOver_.load() + text.size() > kHandOverLimit) {
+        handOverDropped_ += text.size();
+        return;
+    }
+    handOver_ += text.size();
     QMetaObject::invokeMethod(
         this,
         [this, text = std::move(text)] {
+            handOver_ -= text.size();
             if (Closed())
                 return;
+            if (const std::uint64_t dropped = handOverDropped_.exchange(0))
+                SayOnStandardError(std::to_string(dropped) +
+                                   " received bytes dropped: the window was held up");
             Timer1->SetEnabled(true);
             ReceivedText += text;
         },
+        Qt::QueuedConnection);
+}
+
+void TShellForm::Comm1CommLineGone(TObject*) {
+    // On the watcher thread: the window's thread tells it, once, as a send that found it would.
+    QMetaObject::invokeMethod(
+        this, [this] { Guarded([this] { Run(TSendPolicy::Event::LineGoes); }); },
         Qt::QueuedConnection);
 }

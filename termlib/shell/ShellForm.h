@@ -8,9 +8,12 @@
 // on the watcher thread (Comm1CommReceive), handed to the window's thread, appended to
 // ReceivedText and Timer1 is armed; the display step (Button3Click) shows ReceivedText in Edit2.
 //
-// Threads: everything here belongs to the window's thread but Comm1CommReceive, which the line
-// watcher thread runs. It touches only Comm1 (Read, and the port number for the trace) and hands
-// the text over through the window's event queue, so no member needs a lock.
+// Threads: everything here belongs to the window's thread but Comm1CommReceive and
+// Comm1CommLineGone, which the line watcher thread runs. They touch only Comm1 (Read, and the
+// port number for the trace) and the hand-over's counts, and hand the text, or the line's loss,
+// over through the window's event queue, so no member needs a lock. The hand-over holds at most
+// kHandOverLimit bytes while the window's thread is busy; beyond that chunks are dropped, counted
+// and said on standard error.
 #pragma once
 
 #include "platform/ui/Controls.h"
@@ -25,7 +28,11 @@
 #include <QRect>
 #include <QSize>
 
+#include <atomic>
+#include <chrono>
+#include <exception>
 #include <string>
+#include <vector>
 
 struct TShellLayout {
     const char* Caption;
@@ -60,6 +67,7 @@ public:
     void Button2Click();
     void Button3Click();
     void Comm1CommReceive(TObject* Sender, std::uint16_t Size);
+    void Comm1CommLineGone(TObject* Sender);
 
     // Puts the text into the command line and arms the send timer; the send step writes it.
     // Within one timer period the last text queued wins, but a stop (QueueStop, or a stop
@@ -105,19 +113,46 @@ public:
     std::string ReceivedText;
 
 private:
+    using Clock = std::chrono::steady_clock;
+    // What the rows run for one event came to.
+    struct Carried {
+        std::exception_ptr failure;   // a send that failed, to report
+        QString failedText;           // what it tried to write
+        bool tell = false;            // the line's loss is to be reported
+        std::vector<QString> dropped; // because the line is gone, for the report
+        Clock::time_point started;
+    };
+
     void ChoosePort(std::uint8_t number);         // RadioButton3..6: Comm1's port and Label3
     void ChooseSpeed(std::int32_t bitsPerSecond); // RadioButton1, 2: Comm1's speed and Label4
-    // Carries out what the send policy says for an event; `text` is the new text queued.
+    // Carries out what the send policy says for an event; `text` is the new text queued. The
+    // line's own state comes first: a line found gone meets "line goes" before the event.
     void Run(TSendPolicy::Event event, const QString& text = QString());
-    void SendStep();       // Button2Click, telling the policy when it failed
-    void SendTimerFired(); // Timer2
-    void BoxOpens();       // an error box is about to open: holds end, a waiting stop goes out
-    void FormClose();      // on close and in the destructor: ends holds, sends a stop, closes
-    // After a wait on the window's thread (START's connect): runs the close a user asked for
-    // meanwhile, and says whether the window has closed.
+    void Carry(TSendPolicy::Event event, const QString& text, Carried& run);
+    bool TrySend(Carried& run); // Button2Click; false when it failed
+    void AfterFailedSend(bool stop, const QString* unput, Carried& run);
+    void Drop(const QString& text, const char* why, Carried& run);
+    const char* WhyNotSent(TSendPolicy::Event event) const;
+    void Finish(TSendPolicy::Event event, Carried& run); // what came meanwhile, then the report
+    void SendTimerFired();                               // Timer2
+    void BoxOpens();  // an error box is about to open: holds end, a waiting stop goes out
+    void FormClose(); // on close and in the destructor: ends holds, sends a stop, closes
+    // After a wait of the window's thread that the user could notice (START's connect, a send
+    // that held it): runs what came meanwhile, a close asked for among it, and says whether the
+    // window has closed.
+    bool AfterAWait(Clock::time_point started);
     bool ClosedMeanwhile();
     bool Closed() const { return policy_.Now() == TSendPolicy::State::Closed; }
-    TSendPolicy policy_; // window thread only; the hand-over reads it on the window's thread
+    TSendPolicy policy_;   // window thread only; the hand-over reads it on the window's thread
+    bool closing_ = false; // FormClose runs: nothing more is taken from the event queue
+    // Bytes handed over and not yet taken by the window's thread, and bytes dropped since the
+    // last that was; both touched by both threads.
+    std::atomic<std::size_t> handOver_{0};
+    std::atomic<std::uint64_t> handOverDropped_{0};
     // What the send step and the close set moving or stopped, and the line keeper; after Comm1.
     TMotionGuard motion_{Comm1};
 };
+
+// The hand-over's bound: while the window's thread is held (a send on a stuck line, a box),
+// received chunks beyond this wait nowhere. The reply box shows 256 characters.
+constexpr std::size_t kHandOverLimit = 1 << 20;

@@ -14,6 +14,10 @@ DWORD ErrorFromErrno(int error);
 // Whether errno, after a transfer on an open line, means the line itself has gone away.
 bool IsLineGoneErrno(int error);
 
+// Why a line that was open is gone, in the user's words ("the server reset the connection"); the
+// system's text where the table has no words of its own.
+std::string LineLossText(int error);
+
 // Why the terminal device at path could not be opened ("not present", "in use by PROGRAM (PID
 // n)", "no permission: join group G", ...), or a serial server could not be reached ("no such
 // host", ...); the system's text where the table has no words of its own.

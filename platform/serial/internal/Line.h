@@ -37,6 +37,9 @@ public:
     virtual ssize_t Write(const void* buffer, std::size_t count) = 0;
     // Whether the far end has closed its side although the descriptor still looks usable.
     virtual bool FarEndClosed() = 0;
+    // Why the line is gone, in the user's words: `error` is the errno that said so, 0 when a
+    // hang-up, an end of file or poll() did (the line then looks for the reason itself).
+    virtual std::string LossCause(int error) = 0;
     // Bytes received and not yet read; bytes written and not yet sent.
     bool InputWaiting(int& count) const;
     bool OutputWaiting(int& count) const;

@@ -37,9 +37,11 @@ struct Port : Object {
     std::atomic<std::uint64_t> reads{0};      // bumped by every read and purge, for EV_RXCHAR
     std::atomic<std::uint64_t> aborts{0};     // bumped by PurgeComm with an ABORT flag
     std::atomic<bool> wroteSinceEmpty{false}; // for EV_TXEMPTY
-    // Set once the line is known to be gone (hang-up, end of file, reset, device removed): every
-    // later transfer fails at its start, so no command is taken by a line that cannot carry it.
+    // Set once the line is known to be gone (hang-up, end of file, reset, device removed, a wait
+    // that failed): every later wait and transfer fails at its start, so no command is taken by a
+    // line that cannot carry it. lossCause says why (FailGone).
     std::atomic<bool> gone{false};
+    std::string name; // "COM3": the name it was opened by, for what it says of itself
 
     std::mutex mutex; // guards what follows
     DCB settings{};   // the parts of the record termios does not hold
@@ -53,6 +55,7 @@ struct Port : Object {
     bool waitModemKnown = false;
     DWORD reportedInQueue = 0;
     std::uint64_t reportedReads = ~std::uint64_t{0};
+    std::string lossCause; // why the line is gone, in the user's words; set once, before `gone`
 };
 
 HANDLE Register(std::shared_ptr<Object> object);
@@ -84,8 +87,10 @@ private:
 // failure path.
 BOOL FailWithErrno();
 BOOL Fail(DWORD error);
-// Marks the line gone and fails with ERROR_DEVICE_REMOVED.
-BOOL FailGone(Port& port);
+// Marks the line gone and fails with ERROR_DEVICE_REMOVED. `error` is the errno that said so, 0
+// for a hang-up, an end of file or a poll() flag: the line then says why itself (Line::LossCause).
+// The first cause found is kept.
+BOOL FailGone(Port& port, int error = 0);
 
 // Opens the line a "COMn" name stands for; returns the port or nullptr with the last error set.
 std::shared_ptr<Port> OpenDevice(const char* name);
