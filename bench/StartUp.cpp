@@ -5,14 +5,15 @@
 
 #include <filesystem>
 #include <spawn.h>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-const char* const kTools[] = {"termshell", "mountconsole", "ratetable",
-                              "gearplay",  "catalogtool",  "sitesetup"};
+// The window programs with a probe each, blank-separated, from the build's one list of them.
+const char kTools[] = STARTUP_TOOLS;
 constexpr double kTargetRatio = 1.3;
 
 struct Start {
@@ -67,8 +68,9 @@ Start RunProbe(const std::string& program, const std::vector<std::string>& args)
 void StartUp(const Settings& settings, const char* self, std::vector<Row>& rows) {
     const std::filesystem::path dir = std::filesystem::canonical(self).parent_path();
     const std::string empty = (dir / "startup_empty").string();
-    for (const char* tool : kTools) {
-        const std::string probe = (dir / ("startup_" + std::string(tool))).string();
+    std::istringstream tools(kTools);
+    for (std::string tool; tools >> tool;) {
+        const std::string probe = (dir / ("startup_" + tool)).string();
         if (!std::filesystem::exists(probe))
             continue;
         const Start first = RunProbe(probe, {}); // also warms the caches; not counted

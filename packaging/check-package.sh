@@ -4,7 +4,7 @@
 #   check-package.sh deb BUILD       the Debian package cpack builds; lintian must report no
 #                                    error and no warning
 # The package must hold in bin every program the build tree lists in programs.txt, each with its
-# manual page.
+# manual page, which names the window programs (tools.txt) in its SEE ALSO.
 set -euo pipefail
 mode=$1
 build=$2
@@ -59,6 +59,18 @@ for program in "${programs[@]}"; do
     [[ $dynamic =~ BIND_NOW|FLAGS_1.*NOW ]] || problem "not bound at start: $program"
     [[ $symbols == *__stack_chk_fail* ]] || problem "no stack protector: $program"
     [[ $symbols =~ __[a-z_]+_chk ]] || problem "no fortified functions: $program"
+done
+# Every manual page's SEE ALSO names each window program but its own (tools.txt), so a page
+# written without the list's placeholder shows here.
+mapfile -t windows <"$build/tools.txt"
+for program in "${programs[@]}"; do
+    page=$root/share/man/man1/$program.1.gz
+    [[ -f "$page" ]] || continue
+    see_also=$(gzip -dc "$page" | sed -n '/^\.SH "\{0,1\}SEE ALSO/,$p')
+    for window in "${windows[@]}"; do
+        [[ $window == "$program" || $see_also == *".BR $window (1)"* ]] ||
+            problem "$program(1) names no $window(1) in SEE ALSO"
+    done
 done
 for installed in "$root"/bin/*; do
     name=${installed##*/}

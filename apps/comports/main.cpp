@@ -18,7 +18,8 @@
 
 namespace {
 
-const char kHelp[] = R"(NAME
+// The help, around the two paragraphs that name the window programs.
+const char kHelpStart[] = R"(NAME
     comports - show and pin the devices behind COM1 to COM4 of the QIRA tools
 
 SYNOPSIS
@@ -29,9 +30,8 @@ SYNOPSIS
     comports --help | --version
 
 DESCRIPTION
-    The tools (mountconsole, ratetable, gearplay, catalogtool, sitesetup,
-    termshell) offer the ports COM1 to COM4. COMn stands for the first of:
-      1. the environment variable COMn: an absolute device path, or
+)";
+const char kHelpMiddle[] = R"(      1. the environment variable COMn: an absolute device path, or
          tcp:HOST:PORT for a serial server (with a port from 1 to 65535; any
          other value stands for nothing);
       2. a line COMn=PATH in the user's ports file, then in the system's ports
@@ -102,9 +102,42 @@ EXIT STATUS
     2   wrong usage
 
 SEE ALSO
-    mountconsole(1), ratetable(1), gearplay(1), catalogtool(1), sitesetup(1),
-    termshell(1)
 )";
+
+// The window programs, blank-separated, from the build's one list of them (cmake/Tools.cmake).
+const char kWindowPrograms[] = QIRA_WINDOW_PROGRAMS;
+
+// The words in lines indented by four blanks, as the help's paragraphs are, each at most 80
+// columns long, a terminal's width.
+std::string Paragraph(const std::string& text) {
+    const std::string indent(4, ' ');
+    std::istringstream words(text);
+    std::string out;
+    std::string line;
+    for (std::string word; words >> word;) {
+        if (!line.empty() && indent.size() + line.size() + 1 + word.size() > 80) {
+            out += indent + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + indent + line + "\n";
+}
+
+std::string Help() {
+    std::istringstream programs(kWindowPrograms);
+    std::string named;
+    std::string pages;
+    for (std::string program; programs >> program;) {
+        const char* comma = named.empty() ? "" : ", ";
+        named += comma + program;
+        pages += comma + program + "(1)";
+    }
+    return kHelpStart +
+           Paragraph("The tools (" + named +
+                     ") offer the ports COM1 to COM4. COMn stands for the first of:") +
+           kHelpMiddle + Paragraph(pages);
+}
 
 int Usage() {
     std::fprintf(
@@ -282,7 +315,7 @@ int main(int argc, char** argv) {
         return List();
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") {
-        std::fputs(kHelp, stdout);
+        std::fputs(Help().c_str(), stdout);
         return 0;
     }
     if (command == "--version") {
