@@ -6,7 +6,7 @@
 // from the records it wrote, nothing changes; and every COM number stands for a path a port can
 // be (PortPathProblem), or for nothing, with the reason.
 #include "FuzzTarget.h"
-#include "platform/serial/PortMap.h"
+#include "platform/portnames/PortMap.h"
 
 #include <sstream>
 

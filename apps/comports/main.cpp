@@ -2,8 +2,8 @@
 // number in the user's ports file. Runs no window; the rules it shows are PortMap's.
 #include "platform/core/Options.h"
 #include "platform/core/StandardError.h"
-#include "platform/serial/DeviceState.h"
-#include "platform/serial/PortNumbers.h"
+#include "platform/portnames/DeviceState.h"
+#include "platform/portnames/PortNumbers.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,11 +1,10 @@
 // Finding and opening the line a "COMn" name stands for.
 #include "platform/serial/internal/Objects.h"
 
-#include "ComName.h"
-#include "DeviceState.h"
-#include "PortNumbers.h"
 #include "platform/core/LineTrace.h"
 #include "platform/core/StandardError.h"
+#include "platform/portnames/ComName.h"
+#include "platform/portnames/PortNumbers.h"
 
 #include <cerrno>
 #include <cstring>

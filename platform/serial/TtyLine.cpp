@@ -1,10 +1,9 @@
 // A line on a terminal device: a built-in port, a USB adapter, a pseudo-terminal. termios holds
 // its settings, ioctl its modem lines, break and line-error counters.
+#include "platform/portnames/DeviceState.h"
 #include "platform/serial/internal/Errors.h"
 #include "platform/serial/internal/Line.h"
 #include "platform/serial/internal/LineSettings.h"
-
-#include "DeviceState.h"
 
 #include <cerrno>
 #include <fcntl.h>
