@@ -77,7 +77,7 @@ struct PortMap {
 PortMap MapPorts(const PortInputs& inputs);
 
 // Why a ports-file value cannot be opened from anywhere; "" when it is an absolute path or
-// tcp:HOST:PORT as described at the top.
+// tcp:HOST:PORT as described at the top (the forms of LineForms.h).
 std::string PortPathProblem(const std::string& path);
 bool IsPortPath(const std::string& path);
 

@@ -154,6 +154,8 @@ int OpenTty(const std::string& path) {
 
 } // namespace
 
+// The device at path, opened exclusively and raw; its words for a failure are the device's
+// (DeviceFailureText).
 std::unique_ptr<Line> OpenTtyLine(const std::string& path, std::string& why) {
     const int fd = OpenTty(path);
     if (fd < 0) {
