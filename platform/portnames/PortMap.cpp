@@ -127,10 +127,6 @@ std::string PortPathProblem(const std::string& path) {
     return form.problem(path.substr(std::strlen(form.prefix)));
 }
 
-bool IsPortPath(const std::string& path) {
-    return PortPathProblem(path).empty();
-}
-
 std::string VariableProblem(int number, const std::string& value) {
     const std::string why = PortPathProblem(value);
     return why.empty() ? why
