@@ -37,8 +37,8 @@ foreach(tool IN LISTS QIRA_TOOLS)
     list(APPEND qttest_targets ${tool}_test ${tool}_e2e)
 endforeach()
 # Tests without Qt.
-set(gtest_targets codepage_test commapi_test comm_test comports_test sim_test fault_link_test
-    remote_line_e2e indi_lx200_e2e)
+set(gtest_targets codepage_test portnames_test commapi_test comm_test comports_test sim_test
+    fault_link_test remote_line_e2e indi_lx200_e2e)
 
 function(share_precompiled_header kind)
     set(host "")

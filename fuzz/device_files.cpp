@@ -4,8 +4,8 @@
 // process only by the number it holds, never one cut down to pid_t; a file of any bytes is read
 // back whole (or up to its last line end within the limit), never more.
 #include "FuzzTarget.h"
-#include "platform/serial/DeviceState.h"
-#include "platform/serial/MachineFiles.h"
+#include "platform/portnames/DeviceState.h"
+#include "platform/portnames/MachineFiles.h"
 
 #include <cctype>
 #include <fstream>

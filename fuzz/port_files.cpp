@@ -5,7 +5,7 @@
 // writes the records at most once: the next look leaves them as they are. Forgetting COM1
 // leaves no record for it (a line for it that names no adapter is none).
 #include "FuzzTarget.h"
-#include "platform/serial/PortNumbers.h"
+#include "platform/portnames/PortNumbers.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -6,7 +6,7 @@
 // from the records it wrote, nothing changes; and every COM number stands for a path a port can
 // be (PortPathProblem), or for nothing, with the reason.
 #include "FuzzTarget.h"
-#include "platform/serial/PortMap.h"
+#include "platform/portnames/PortMap.h"
 
 #include <sstream>
 
@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const PortMap map = MapPorts(in);
     for (const auto& [number, choice] : map.choices) {
-        fuzz::Check(choice.path.empty() ? !choice.reason.empty() : IsPortPath(choice.path),
+        fuzz::Check(choice.path.empty() ? !choice.reason.empty()
+                                        : PortPathProblem(choice.path).empty(),
                     "a COM number stands for a path a port can be, or says why not",
                     ComName(number) + "=" + choice.path);
     }

@@ -2,7 +2,7 @@
 // whatever its bytes, it keeps within its limit, holds no control character, and cuts well-formed
 // UTF-8 only between characters.
 #include "FuzzTarget.h"
-#include "platform/serial/PortMap.h"
+#include "platform/portnames/PortMap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(fuzz::Bytes(data, size));

@@ -1,6 +1,6 @@
 #include "FakeDevices.h"
 
-#include "platform/serial/PortNumbers.h"
+#include "platform/portnames/PortNumbers.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,7 +1,7 @@
 #include "LinkKit.h"
 
 #include "platform/core/Exception.h"
-#include "platform/serial/ComName.h"
+#include "platform/portnames/ComName.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

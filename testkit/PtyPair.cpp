@@ -1,6 +1,6 @@
 #include "PtyPair.h"
 
-#include "platform/serial/ComName.h"
+#include "platform/portnames/ComName.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // comports as a user runs it: listing, pinning, unpinning and forgetting on a stand-in machine,
 // also when its files are not what they should be or another program holds the lock.
-#include "platform/serial/ComName.h"
+#include "platform/portnames/ComName.h"
 #include "testkit/FakeDevices.h"
 #include "testkit/PtyPair.h"
 

@@ -2,8 +2,9 @@
 // number in the user's ports file. Runs no window; the rules it shows are PortMap's.
 #include "platform/core/Options.h"
 #include "platform/core/StandardError.h"
-#include "platform/serial/DeviceState.h"
-#include "platform/serial/PortNumbers.h"
+#include "platform/portnames/DeviceState.h"
+#include "platform/portnames/LineForms.h"
+#include "platform/portnames/PortNumbers.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -283,7 +284,7 @@ int Pin(int argc, char** argv) {
         int dropped = 0;
         std::string text = Without(ReadWhole(file), number, dropped);
         if (set) {
-            if (path.rfind("tcp:", 0) != 0 && access(path.c_str(), F_OK) != 0)
+            if (FormOf(path).device && access(path.c_str(), F_OK) != 0)
                 SayOnStandardError("note: " + path + " is not there now");
             text += name + "=" + path + "\n";
             WriteWhole(file, text);

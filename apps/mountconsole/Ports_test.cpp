@@ -3,7 +3,7 @@
 // window, and the trace records the line. The COM choices' tool tips are tested beside PortTips.
 #include "Unit1.h"
 #include "platform/core/LineTrace.h"
-#include "platform/serial/DeviceState.h"
+#include "platform/portnames/DeviceState.h"
 #include "termlib/shell/PortTips.h"
 #include "testkit/FakeDevices.h"
 #include "testkit/LinkKit.h"

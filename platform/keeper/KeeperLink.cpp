@@ -2,7 +2,7 @@
 
 #include "Keeper.h"
 #include "platform/core/StandardError.h"
-#include "platform/serial/DeviceState.h"
+#include "platform/portnames/DeviceState.h"
 
 #include <cerrno>
 #include <chrono>

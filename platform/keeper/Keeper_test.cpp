@@ -4,7 +4,7 @@
 // enough to stop what the tool set moving.
 #include "Keeper.h"
 #include "KeeperLink.h"
-#include "platform/serial/DeviceState.h"
+#include "platform/portnames/DeviceState.h"
 #include "testkit/LinkKit.h"
 #include "testkit/PtyPair.h"
 

@@ -220,10 +220,9 @@ struct OVERLAPPED {
     std::uint64_t pendingAbortCount;
 };
 
-// A manual- or auto-reset event; nullptr on failure. Completion records carry one each.
+// An event for a completion record to carry; nullptr on failure (a named one). Nothing waits on
+// it here, since GetOverlappedResult polls the line itself: its kind and state are not kept.
 HANDLE CreateEventA(void* security, BOOL manualReset, BOOL initialState, LPCSTR name);
-BOOL SetEvent(HANDLE event);
-BOOL ResetEvent(HANDLE event);
 
 // Opens "COMn" as described at the top. Only OPEN_EXISTING with no sharing is supported.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, void* security, DWORD disposition,

@@ -1,6 +1,6 @@
 // The platform calls against a pseudo-terminal (and a loopback TCP peer) standing in for the line.
 #include "CommApi.h"
-#include "PortMap.h"
+#include "platform/portnames/PortMap.h"
 #include "testkit/FakeDevices.h"
 #include "testkit/LinkKit.h"
 #include "testkit/PtyPair.h"

@@ -1,11 +1,11 @@
 // Finding and opening the line a "COMn" name stands for.
 #include "platform/serial/internal/Objects.h"
 
-#include "ComName.h"
-#include "DeviceState.h"
-#include "PortNumbers.h"
 #include "platform/core/LineTrace.h"
 #include "platform/core/StandardError.h"
+#include "platform/portnames/ComName.h"
+#include "platform/portnames/LineForms.h"
+#include "platform/portnames/PortNumbers.h"
 
 #include <cerrno>
 #include <cstring>
@@ -52,8 +52,8 @@ std::shared_ptr<Port> OpenDevice(const char* name) {
     auto port = std::make_shared<Port>();
     port->name = name;
     std::string why;
-    port->line = target.rfind("tcp:", 0) == 0 ? OpenTcpLine(target.substr(4), why)
-                                              : OpenTtyLine(target, why);
+    const LineScheme& scheme = SchemeOf(FormOf(target));
+    port->line = scheme.open(target.substr(std::strlen(scheme.prefix)), why);
     if (!port->line) {
         const int error = errno;
         ReportOpenFailure(name, target, why);

@@ -1,8 +1,7 @@
 #include "platform/serial/internal/Errors.h"
 
+#include "platform/portnames/DeviceState.h"
 #include "platform/serial/internal/Line.h"
-
-#include "DeviceState.h"
 
 #include <cerrno>
 #include <cstring>

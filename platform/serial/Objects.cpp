@@ -53,13 +53,6 @@ std::shared_ptr<Port> FindPort(HANDLE handle) {
     return port;
 }
 
-std::shared_ptr<Event> FindEvent(HANDLE handle) {
-    auto event = std::dynamic_pointer_cast<Event>(Find(handle));
-    if (!event)
-        SetLastError(ERROR_INVALID_HANDLE);
-    return event;
-}
-
 PortCall::PortCall(HANDLE handle, const void* record, Hold hold) : port_(FindPort(handle)) {
     if (port_ && record == nullptr) {
         port_.reset();
@@ -115,34 +108,12 @@ void SetLastError(DWORD error) {
     lastError = error;
 }
 
-HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, LPCSTR name) {
+HANDLE CreateEventA(void*, BOOL, BOOL, LPCSTR name) {
     if (name != nullptr) {
         SetLastError(ERROR_NOT_SUPPORTED); // named events are shared between processes; not here
         return nullptr;
     }
-    auto event = std::make_shared<Event>();
-    event->manualReset = manualReset != FALSE;
-    event->signalled = initialState != FALSE;
-    return Register(std::move(event));
-}
-
-BOOL SetEvent(HANDLE handle) {
-    auto event = FindEvent(handle);
-    if (!event)
-        return FALSE;
-    std::lock_guard lock(event->mutex);
-    event->signalled = true;
-    event->changed.notify_all();
-    return TRUE;
-}
-
-BOOL ResetEvent(HANDLE handle) {
-    auto event = FindEvent(handle);
-    if (!event)
-        return FALSE;
-    std::lock_guard lock(event->mutex);
-    event->signalled = false;
-    return TRUE;
+    return Register(std::make_shared<Event>());
 }
 
 BOOL CloseHandle(HANDLE handle) {

@@ -297,6 +297,9 @@ private:
 
 } // namespace
 
+// Connects to target, "HOST:PORT", name lookup and connect together within kTcpConnectLimitMs
+// (ETIMEDOUT when the time ran out); its words for a failure are the server's
+// (ServerFailureText).
 std::unique_ptr<Line> OpenTcpLine(const std::string& target, std::string& why) {
     const int fd = ConnectTcp(target);
     if (fd < 0) {

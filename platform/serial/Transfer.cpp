@@ -56,8 +56,6 @@ bool Complete(const OVERLAPPED& ov) {
 BOOL Finish(OVERLAPPED& ov, DWORD status, DWORD* done) {
     ov.Internal = status;
     ov.pendingBuffer = nullptr;
-    if (ov.hEvent != nullptr) // a record may come without an event
-        SetEvent(ov.hEvent);
     if (done != nullptr)
         *done = static_cast<DWORD>(ov.InternalHigh);
     return status == ERROR_SUCCESS ? TRUE : Fail(status);
@@ -74,8 +72,6 @@ BOOL Start(HANDLE handle, void* buffer, DWORD count, DWORD* done, OVERLAPPED* ov
         return Fail(ERROR_INVALID_PARAMETER);
     OVERLAPPED local{};
     OVERLAPPED& ov = overlapped != nullptr ? *overlapped : local;
-    if (ov.hEvent != nullptr)
-        ResetEvent(ov.hEvent);
 
     COMMTIMEOUTS t;
     {

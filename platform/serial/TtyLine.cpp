@@ -1,10 +1,9 @@
 // A line on a terminal device: a built-in port, a USB adapter, a pseudo-terminal. termios holds
 // its settings, ioctl its modem lines, break and line-error counters.
+#include "platform/portnames/DeviceState.h"
 #include "platform/serial/internal/Errors.h"
 #include "platform/serial/internal/Line.h"
 #include "platform/serial/internal/LineSettings.h"
-
-#include "DeviceState.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -155,6 +154,8 @@ int OpenTty(const std::string& path) {
 
 } // namespace
 
+// The device at path, opened exclusively and raw; its words for a failure are the device's
+// (DeviceFailureText).
 std::unique_ptr<Line> OpenTtyLine(const std::string& path, std::string& why) {
     const int fd = OpenTty(path);
     if (fd < 0) {

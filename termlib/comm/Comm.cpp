@@ -3,7 +3,7 @@
 
 #include "platform/core/LineTrace.h"
 #include "platform/core/TextMark.h"
-#include "platform/serial/ComName.h"
+#include "platform/portnames/ComName.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "PortTips.h"
 
-#include "platform/serial/DeviceState.h"
-#include "platform/serial/PortNumbers.h"
+#include "platform/portnames/DeviceState.h"
+#include "platform/portnames/PortNumbers.h"
 #include "platform/ui/Translation.h"
 
 #include <QEvent>

@@ -2,8 +2,8 @@
 // seen afresh each time the mouse rests on it, and why it cannot be opened.
 #include "PortTips.h"
 #include "ShellForm.h"
+#include "platform/portnames/DeviceState.h"
 #include "platform/serial/CommApi.h"
-#include "platform/serial/DeviceState.h"
 #include "platform/ui/Translation.h"
 #include "testkit/FakeDevices.h"
 #include "testkit/WindowFixture.h"

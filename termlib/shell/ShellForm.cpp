@@ -6,7 +6,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/LineTrace.h"
 #include "platform/core/StandardError.h"
-#include "platform/serial/ComName.h"
+#include "platform/portnames/ComName.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Fonts.h"
 

@@ -3,12 +3,18 @@
 //
 // Every call returns at once and follows the POSIX convention: false (or -1) with errno set when
 // it fails. The calls above turn errno into their error codes (Errors.h).
+//
+// Each kind of line is a file of its own, <Kind>Line.cpp, with its Line and its open, and a row in
+// the table of line schemes (LineSchemes.cpp); the form of its values, which the numbering checks
+// before anything is opened, is a row of platform/portnames/LineForms.cpp.
 #pragma once
 
+#include "platform/portnames/LineForms.h"
 #include "platform/serial/CommApi.h"
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <sys/types.h>
 
@@ -62,14 +68,21 @@ private:
     int fd_;
 };
 
-// Opens the device at path, exclusively and raw. nullptr with errno set, and the reason in the
-// user's words in `why`, when it cannot be opened.
-std::unique_ptr<Line> OpenTtyLine(const std::string& path, std::string& why);
+// How one kind of line opens, a row of the table of line schemes.
+struct LineScheme {
+    const char* prefix; // as its values' form has it (LineForms.h); "" for the terminal device
+    // Opens the line `rest`, the value after the prefix, names. nullptr with errno set, and the
+    // reason in the user's words (its kind's words for a failure) in `why`, when it cannot.
+    std::unique_ptr<Line> (*open)(const std::string& rest, std::string& why);
+};
 
-// Connects to target, "HOST:PORT" (a serial server), name lookup and connect together within
-// kTcpConnectLimitMs. nullptr with errno set (ETIMEDOUT when the time ran out), and the reason in
-// `why`, when it cannot be reached.
+// The scheme that opens values of `form`: the row with its prefix.
+const LineScheme& SchemeOf(const LineForm& form);
+
+// Every row, the terminal device's last.
+std::span<const LineScheme> LineSchemes();
+
+// A serial server gets this long for name lookup and connect together (TcpLine.cpp).
 constexpr int kTcpConnectLimitMs = 3000;
-std::unique_ptr<Line> OpenTcpLine(const std::string& target, std::string& why);
 
 } // namespace commapi

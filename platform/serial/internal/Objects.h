@@ -6,7 +6,6 @@
 #include "platform/serial/internal/Line.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -18,12 +17,9 @@ struct Object {
     virtual ~Object() = default;
 };
 
-struct Event : Object {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool signalled = false;
-    bool manualReset = true;
-};
+// A completion record's event. Nothing here waits on one (GetOverlappedResult polls the line), so
+// it holds no state: it is a handle that CloseHandle ends.
+struct Event : Object {};
 
 // One open line. The line never blocks; blocking behaviour is built with poll().
 struct Port : Object {
@@ -61,7 +57,6 @@ struct Port : Object {
 HANDLE Register(std::shared_ptr<Object> object);
 std::shared_ptr<Object> Find(HANDLE handle);
 std::shared_ptr<Port> FindPort(HANDLE handle); // sets ERROR_INVALID_HANDLE when not a port
-std::shared_ptr<Event> FindEvent(HANDLE handle);
 bool Unregister(HANDLE handle);
 
 // Where a call on a port starts: the port behind the handle (else ERROR_INVALID_HANDLE), the

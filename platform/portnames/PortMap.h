@@ -77,9 +77,8 @@ struct PortMap {
 PortMap MapPorts(const PortInputs& inputs);
 
 // Why a ports-file value cannot be opened from anywhere; "" when it is an absolute path or
-// tcp:HOST:PORT as described at the top.
+// tcp:HOST:PORT as described at the top (the forms of LineForms.h).
 std::string PortPathProblem(const std::string& path);
-bool IsPortPath(const std::string& path);
 
 // Why the variable COM<number> holding `value` cannot stand for the port, as the user is told;
 // "" when it can. A variable is held to what a ports-file line is.

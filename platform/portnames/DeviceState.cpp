@@ -1,5 +1,6 @@
 #include "DeviceState.h"
 
+#include "LineForms.h"
 #include "MachineFiles.h"
 
 #include <algorithm>
@@ -198,7 +199,7 @@ std::string DeviceBehind(const std::string& path) {
 DeviceStatus CheckDevice(const std::string& path) {
     DeviceStatus status;
     status.device = path;
-    if (path.rfind("tcp:", 0) == 0)
+    if (!FormOf(path).device)
         return status;
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {

@@ -18,7 +18,7 @@ enum class DeviceState {
     Missing,      // not there (an adapter unplugged)
     NoPermission, // there, but this user may not open it
     InUse,        // another process holds it open
-    Unchecked,    // a TCP line: nothing to look at before connecting
+    Unchecked,    // a line with no device to look at (a serial server): nothing before opening
 };
 
 struct DeviceStatus {
@@ -44,7 +44,8 @@ std::string UucpLockFile(const std::string& device);
 // path itself when it leads nowhere.
 std::string DeviceBehind(const std::string& path);
 
-// Looks at the device at `path`; a tcp:HOST:PORT path is Unchecked.
+// Looks at the device at `path`; a value whose form has no device (tcp:HOST:PORT, LineForms.h)
+// is Unchecked.
 DeviceStatus CheckDevice(const std::string& path);
 
 // "" (ready or unchecked), "not present", "no permission: join group G", "no permission: you are

@@ -1,7 +1,9 @@
 #include "PortMap.h"
 
+#include "LineForms.h"
+
 #include <algorithm>
-#include <climits>
+#include <cstring>
 #include <ctime>
 #include <set>
 #include <sstream>
@@ -121,27 +123,8 @@ std::string PortPathProblem(const std::string& path) {
     for (const char c : path)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             return "the path holds a control character";
-    if (path.rfind("tcp:", 0) == 0) {
-        const std::string address = path.substr(4);
-        const auto colon = address.rfind(':');
-        if (colon == std::string::npos || colon == 0)
-            return "expected tcp:HOST:PORT";
-        const std::string port = address.substr(colon + 1);
-        if (port.empty() || port.size() > 5 ||
-            port.find_first_not_of("0123456789") != std::string::npos || std::stoi(port) < 1 ||
-            std::stoi(port) > 65535)
-            return "the TCP port must be a number from 1 to 65535";
-        return "";
-    }
-    if (path.size() < 2 || path[0] != '/')
-        return "the path must be absolute or tcp:HOST:PORT";
-    if (path.size() >= PATH_MAX)
-        return "the path is longer than " + std::to_string(PATH_MAX - 1) + " bytes";
-    return "";
-}
-
-bool IsPortPath(const std::string& path) {
-    return PortPathProblem(path).empty();
+    const LineForm& form = FormOf(path);
+    return form.problem(path.substr(std::strlen(form.prefix)));
 }
 
 std::string VariableProblem(int number, const std::string& value) {
