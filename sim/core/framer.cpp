@@ -82,7 +82,8 @@ bool Framer::colonMayContinueValue() const {
     // Set commands with a value: "S" and a letter (not a site name, "SM" to "SP"), "&S" and a
     // letter, "B" and a letter.
     std::string_view text = command_;
-    if (text.starts_with("&S")) {
+    const bool ownSet = text.starts_with("&S");
+    if (ownSet) {
         text.remove_prefix(1);
     }
     if (text.size() < 2 || (text[0] != 'S' && text[0] != 'B')) {
@@ -90,8 +91,9 @@ bool Framer::colonMayContinueValue() const {
     }
     const char letter = text[1];
     const bool isLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
-    return isLetter &&
-           !(text[0] == 'S' && std::string_view("MNOP").find(letter) != std::string_view::npos);
+    const bool siteName = !ownSet && text[0] == 'S' &&
+                          std::string_view("MNOP").find(letter) != std::string_view::npos;
+    return isLetter && !siteName;
 }
 
 void Framer::ignore(std::string_view bytes) {
