@@ -177,8 +177,8 @@ Controller::Controller(const Clock& clock, StateStore& store, Warn warn, Dialect
     : clock_(clock), store_(store), warn_(std::move(warn)), dialect_(dialect),
       saved_(readStateText(store_.load(), warn_)), settings_(saved_.settings),
       userObjects_(saved_.userObjects), constants_(saved_.constants),
-      siteClock_(settings_.utcOffset), mount_(clock_.now()), trackingFrequency_(siderealFrequency) {
-}
+      siteClock_(settings_.utcOffset), mount_(clock_.now()), trackingFrequency_(siderealFrequency),
+      customFrequency_(siderealFrequency) {}
 
 Answer Controller::handle(std::string_view command) {
     return handle(command, dialect_);
