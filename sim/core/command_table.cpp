@@ -2,9 +2,9 @@
 // answer as sim/README.md's tables write it, the handler, and the dialect where the row answers
 // in one only. findCommand (commands.h) says which row answers a command; the order of the rows
 // does not matter. A set answers "1", or "0" for a malformed or out-of-range value, and changes
-// nothing then; a query answers in the form of its set, closed by "#". The settings ":/NEW#"
-// keeps add a query and a set each from settings.cpp. The test CommandTable.* checks the rows
-// against the README's tables.
+// nothing then; a query answers in the form of its set, closed by "#". Each setting ":/NEW#"
+// keeps adds its query and its set from settings.cpp. The test CommandTable.* holds the rows to
+// the README's tables.
 
 #include "build_info.h"
 #include "catalogue.h"
@@ -142,19 +142,11 @@ std::span<const Command> commands() {
             // The target and the slew to it.
             {"Sr", classicValue, "1|0",
              [](Controller& c, Call call) {
-                 const auto value = parseRightAscension(call.value);
-                 if (value) {
-                     c.targetRightAscension_ = *value;
-                 }
-                 return answerOf(value.has_value());
+                 return stored(c.targetRightAscension_, parseRightAscension(call.value));
              }},
             {"Sd", classicValue, "1|0",
              [](Controller& c, Call call) {
-                 const auto value = parseDeclination(call.value);
-                 if (value) {
-                     c.targetDeclination_ = *value;
-                 }
-                 return answerOf(value.has_value());
+                 return stored(c.targetDeclination_, parseDeclination(call.value));
              }},
             {"Gr", nothing, "HH:MM:SS#",
              [](Controller& c, Call) {
@@ -274,19 +266,11 @@ std::span<const Command> commands() {
              }},
             {"Sg", classicValue, "1|0",
              [](Controller& c, Call call) {
-                 const auto value = parseWestLongitude(call.value);
-                 if (value) {
-                     c.settings_.longitude = *value;
-                 }
-                 return answerOf(value.has_value());
+                 return stored(c.settings_.longitude, parseWestLongitude(call.value));
              }},
             {"SG", classicValue, "1|0",
              [](Controller& c, Call call) {
-                 const auto value = parseUtcMinusLocal(call.value);
-                 if (value) {
-                     c.settings_.utcOffset = *value;
-                 }
-                 return answerOf(value.has_value());
+                 return stored(c.settings_.utcOffset, parseUtcMinusLocal(call.value));
              }},
             {"GA", nothing, "sDD<DF>MM'SS#",
              [](Controller& c, Call call) {
@@ -399,19 +383,11 @@ std::span<const Command> commands() {
              }},
             {"&XRA", plainValue, "1|0",
              [](Controller& c, Call call) {
-                 const auto value = parseBaseConstant(call.value);
-                 if (value) {
-                     c.constants_.rightAscension = *value;
-                 }
-                 return answerOf(value.has_value());
+                 return stored(c.constants_.rightAscension, parseBaseConstant(call.value));
              }},
             {"&XDEC", plainValue, "1|0",
              [](Controller& c, Call call) {
-                 const auto value = parseBaseConstant(call.value);
-                 if (value) {
-                     c.constants_.declination = *value;
-                 }
-                 return answerOf(value.has_value());
+                 return stored(c.constants_.declination, parseBaseConstant(call.value));
              }},
             {"&XRA", nothing, "dddddddd#",
              [](Controller& c, Call) {
@@ -486,11 +462,7 @@ std::span<const Command> commands() {
                                 return closed(field.format(c.settings_.*field.member));
                             }});
             rows.push_back({field.setCode, field.form, "1|0", [&field](Controller& c, Call call) {
-                                const auto parsed = field.parse(call.value);
-                                if (parsed) {
-                                    c.settings_.*field.member = *parsed;
-                                }
-                                return answerOf(parsed.has_value());
+                                return stored(c.settings_.*field.member, field.parse(call.value));
                             }});
         }
         return rows;

@@ -33,6 +33,13 @@ inline std::string answerOf(bool done) {
     return done ? setDone : setRefused;
 }
 inline const std::string silent;
+// A set's answer, the parsed value stored in `target` if the value was valid.
+template <typename T> std::string stored(T& target, const std::optional<T>& parsed) {
+    if (parsed) {
+        target = *parsed;
+    }
+    return answerOf(parsed.has_value());
+}
 
 // What a ":" inside a command's value is to the framer.
 enum class Colon {
