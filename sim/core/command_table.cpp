@@ -2,9 +2,9 @@
 // answer as sim/README.md's tables write it, the handler, and the dialect where the row answers
 // in one only. findCommand (commands.h) says which row answers a command; the order of the rows
 // does not matter. A set answers "1", or "0" for a malformed or out-of-range value, and changes
-// nothing then; a query answers in the form of its set, closed by "#". Each setting ":/NEW#"
-// keeps adds its query and its set from settings.cpp. The test CommandTable.* holds the rows to
-// the README's tables.
+// nothing then; a query answers in the form of its set, closed by "#". Each setting that
+// ":/NEW#" keeps (settings.cpp) adds its query and its set after the rows. The test
+// CommandTable.* holds the rows to the README's tables.
 
 #include "build_info.h"
 #include "catalogue.h"
