@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock.h"
+#include "commands.h"
 #include "mount.h"
 #include "saved_state.h"
 #include "site_clock.h"
@@ -13,24 +14,19 @@
 
 namespace mountsim {
 
-// Which answers the simulator gives where the classic LX200 protocol differs from this
-// controller: ":Gg#" (west positive), ":GG#" (universal minus local time) and ":SC" (the
-// update notice). Native is what the tools rely on. Each line has its own (see Session).
-enum class Dialect { Native, Classic };
-
-std::string_view dialectName(Dialect dialect);
-
 // The text the simulator gives as its own product name and version.
 constexpr std::string_view productName = "MOUNTSIM";
 constexpr std::string_view productVersion = "1.0";
 
-// What a command answers: the bytes (empty for a command that answers nothing), or no value
-// for a command the controller does not know.
-using Answer = std::optional<std::string>;
+// The tracking frequency of the sky's turn: 60 Hz turns the axis once in a solar day.
+constexpr double siderealFrequency = 60.0 * 1.0027379093;
+// The moon's mean westward turn across the sky: 14.685" a second against the stars' 15.041".
+constexpr double lunarFrequency = siderealFrequency * 14.685 / 15.041;
 
 // The simulated controller: takes one command text (what stands between ":" and "#") and
 // gives the bytes of its answer. Pure logic: time comes from the injected clock, the saved
-// state goes through the injected store. The answer table is in controller.cpp.
+// state goes through the injected store. The commands and their handlers are the rows of
+// command_table.cpp; what is longer than a row is here.
 class Controller {
 public:
     // Loads the saved state from `store` (throws if the store cannot be read). `warn` hears
@@ -57,16 +53,17 @@ public:
     std::string takeNote() { return std::exchange(note_, {}); }
 
 private:
-    Answer handleLx200(std::string_view command, Clock::TimePoint now, Dialect dialect);
-    Answer handleMeade(std::string_view command, Clock::TimePoint now);
-    Answer handleGuide(std::string_view command);
-    Answer handlePointing(std::string_view command, Clock::TimePoint now);
-    Answer handleClassicSite(std::string_view command);
-    Answer handleOwnSettings(std::string_view command);
-    Answer handleTables(std::string_view command);
-    Answer handleExtra(std::string_view command);
-    Answer handleSettingField(std::string_view command);
+    // The command table's handlers reach the state they answer from.
+    friend std::span<const Command> commands();
+
+    // ":Mg", the direction and the pulse's length in milliseconds; unknown in another form.
+    Answer guide(Call call);
+    // ":SC", the date; the classic answer depends on a blank before it.
     Answer setDate(std::string_view value, Clock::TimePoint now, Dialect dialect);
+    // ":SM" to ":SP", the name of site index + 1.
+    Answer setSiteName(std::size_t index, std::string_view name);
+    // ":&Un=data".
+    Answer setUserObject(Call call);
     Answer slewToTarget(Clock::TimePoint now);
     // Points the target at the altitude and azimuth :Sa and :Sz set, as the sky stands now.
     void aimAtHorizontalTarget(Clock::TimePoint now);

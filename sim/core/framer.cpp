@@ -1,5 +1,7 @@
 #include "framer.h"
 
+#include "commands.h"
+
 namespace mountsim {
 
 std::vector<Frame> Framer::feed(std::string_view bytes) {
@@ -19,8 +21,8 @@ std::vector<Frame> Framer::feed(std::string_view bytes) {
             continue;
         }
         if (pendingColon_) {
-            // A colon in a set command's value: a digit after it continues the value, anything
-            // else (a command code begins with a letter or a mark) starts a new command.
+            // A colon in a value that may hold one: a digit after it continues the value,
+            // anything else (a command code begins with a letter or a mark) starts a new command.
             pendingColon_ = false;
             if (byte >= '0' && byte <= '9') {
                 append(':');
@@ -36,10 +38,18 @@ std::vector<Frame> Framer::feed(std::string_view bytes) {
             frames.push_back({Frame::Kind::Command, command_});
             inCommand_ = false;
             command_.clear();
-        } else if (byte == ':' && colonMayContinueValue()) {
-            pendingColon_ = true;
-        } else if (byte == ':' && !colonBelongsToArgument()) {
-            restart(frames);
+        } else if (byte == ':') {
+            switch (colonAfter(command_)) {
+            case Colon::beforeDigit:
+                pendingColon_ = true;
+                break;
+            case Colon::afterEquals:
+                append(byte);
+                break;
+            case Colon::startsCommand:
+                restart(frames);
+                break;
+            }
         } else {
             append(byte);
         }
@@ -71,27 +81,6 @@ void Framer::reset() {
     inCommand_ = false;
     command_.clear();
     ignored_.clear();
-}
-
-bool Framer::colonBelongsToArgument() const {
-    const std::string_view text = command_;
-    return text.starts_with("&U") && text.find('=') != std::string_view::npos;
-}
-
-bool Framer::colonMayContinueValue() const {
-    // Set commands with a value: "S" and a letter (not a site name, "SM" to "SP"), "&S" and a
-    // letter, "B" and a letter.
-    std::string_view text = command_;
-    if (text.starts_with("&S")) {
-        text.remove_prefix(1);
-    }
-    if (text.size() < 2 || (text[0] != 'S' && text[0] != 'B')) {
-        return false;
-    }
-    const char letter = text[1];
-    const bool isLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
-    return isLetter &&
-           !(text[0] == 'S' && std::string_view("MNOP").find(letter) != std::string_view::npos);
 }
 
 void Framer::ignore(std::string_view bytes) {

@@ -21,10 +21,11 @@ struct Frame {
 // at "#"; a "#" before the ":" is optional (a "#" outside a command is taken as that lead-in).
 // A 0x06 byte outside a command asks for the mount's alignment. Any other byte outside a
 // command is ignored. A ":" inside a command starts it again (resynchronising after a lost
-// "#"; the cut-off start is ignored), except in a value that holds colons itself: in a set
-// command's value (":SL12:00:00#", ":Sg074:30#", ":SG+05:00#", ":Br00:00:00#") a ":" followed
-// by a digit belongs to the value (no command code begins with a digit), and in the data of
-// ":&Un=" any ":" does. A command longer than maxCommandLength is ignored whole.
+// "#"; the cut-off start is ignored), except in a value that holds colons itself, as the form
+// of the command's row in the command table says (colonAfter, commands.h): in a time, an angle
+// or a date (":SL12:00:00#", ":Sg074:30#", ":SG+05:00#", ":Br00:00:00#") a ":" followed by a
+// digit belongs to the value (no command code begins with a digit), and in the data of ":&Un="
+// any ":" does. A command longer than maxCommandLength is ignored whole.
 class Framer {
 public:
     static constexpr std::size_t maxCommandLength = 128;
@@ -38,15 +39,13 @@ public:
     void reset();
 
 private:
-    bool colonBelongsToArgument() const;
-    bool colonMayContinueValue() const;
     void append(char byte);
     void restart(std::vector<Frame>& frames);
     void ignore(std::string_view bytes);
     void flushIgnored(std::vector<Frame>& frames);
 
     bool inCommand_ = false;
-    bool pendingColon_ = false; // a ":" in a set command's value, until the next byte tells
+    bool pendingColon_ = false; // a ":" in a value, until the next byte tells
     std::string command_;
     std::string ignored_;
 };

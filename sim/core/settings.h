@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands.h"
+
 #include <array>
 #include <optional>
 #include <span>
@@ -44,7 +46,8 @@ void selectSite(Settings& settings, int number);
 // The site as people read it: "135°E 35°N", "2°21'E 48°51'N", "74°W 40°30'S" (UTF-8).
 std::string siteText(int eastArcMinutes, int northArcMinutes);
 
-// One setting as the line and the state file see it.
+// One setting as the line and the state file see it: a row that gives the command table a set
+// and a query (command_table.cpp).
 struct SettingField {
     std::string_view setCode;   // command code that sets it, the value following
     std::string_view queryCode; // command code that asks for it
@@ -52,6 +55,8 @@ struct SettingField {
     int Settings::*member;
     std::optional<int> (*parse)(std::string_view);
     std::string (*format)(int);
+    Form form;               // of the set's value
+    std::string_view answer; // the query's, as sim/README.md writes it
 };
 
 std::span<const SettingField> settingFields();

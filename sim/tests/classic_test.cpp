@@ -145,6 +145,14 @@ TEST(TrackingFrequency, RatesSelectTheirFrequencyAndCustomTheLastSet) {
     }
 }
 
+// ":TM#" before any ":ST" tracks at the sidereal rate.
+TEST(TrackingFrequency, CustomIsSiderealUntilSet) {
+    MemoryRig rig;
+    rig.send("#:TS#");
+    rig.send("#:TM#");
+    EXPECT_EQ(rig.send("#:GT#"), "60.1#");
+}
+
 // At the solar rate the drive falls behind the stars by 1/366 of their turn: 4 minutes a day.
 TEST(TrackingFrequency, DrivesTheAxis) {
     MemoryRig rig;
