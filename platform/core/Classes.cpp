@@ -10,10 +10,7 @@ TThread::~TThread() {
 }
 
 void TThread::Start() {
-    thread_ = std::thread([this] {
-        Execute();
-        finished_.store(true);
-    });
+    thread_ = std::thread([this] { Execute(); });
 }
 
 void TThread::WaitFor() {
