@@ -1,5 +1,6 @@
 #include "LineTrace.h"
 
+#include "Exception.h"
 #include "StandardError.h"
 
 #include <cerrno>
@@ -259,6 +260,8 @@ bool StartTrace(const std::string& path) {
         SayOnStandardError(std::string("warning: no trace: ") + e.what());
         return false;
     }
+    // The text of every error box, whoever reports it.
+    SetExceptionRecord([](const std::string& message) { TraceErrorBox(message); });
     static const bool atExit = std::atexit(StopTraceAtExit) == 0;
     (void)atExit;
     return true;
