@@ -179,7 +179,9 @@ void ExpectCaptionsTranslated(const std::function<std::unique_ptr<QWidget>()>& m
             const QString& text = translated[i].Text;
             const std::string name = sources[i].Control->objectName().toStdString();
             if (HasJapanese(source) && language != QLatin1String(kCaptionLanguage)) {
-                EXPECT_NE(text, source) << name << " \"" << source.toStdString() << "\"";
+                // As UTF-8, so a failure reads as text rather than as QChars' bytes.
+                EXPECT_NE(text.toStdString(), source.toStdString())
+                    << name << " \"" << source.toStdString() << "\"";
                 EXPECT_FALSE(HasJapanese(text)) << name << " \"" << text.toStdString() << "\"";
                 ExpectFitsLikeItsSource(sources[i], translated[i]);
             } else {
