@@ -90,10 +90,14 @@ std::vector<Caption> Captions(QWidget& window) {
     return captions;
 }
 
+// Kana, kanji, and the full-width forms and signs the captions are written with.
 bool HasJapanese(const QString& text) {
-    for (QChar c : text)
-        if (c.unicode() > 0x7f)
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x3000 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF) ||
+            (u >= 0xFF00 && u <= 0xFFEF))
             return true;
+    }
     return false;
 }
 
@@ -142,9 +146,9 @@ void ExpectFitsLikeItsSource(const Caption& source, const Caption& translated) {
 
 } // namespace
 
-void ExpectCaptionsFitTheirButtons(TShellForm& form) {
-    for (QPushButton* button : form.findChildren<QPushButton*>()) {
-        if (!button->isVisibleTo(&form))
+void ExpectCaptionsFitTheirButtons(QWidget& window) {
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(&window))
             continue;
         QStyleOptionButton option;
         option.initFrom(button);
@@ -156,26 +160,34 @@ void ExpectCaptionsFitTheirButtons(TShellForm& form) {
 }
 
 void ExpectCaptionsTranslated(const std::function<std::unique_ptr<QWidget>()>& make) {
-    UseEnglish(false);
-    const std::unique_ptr<QWidget> japanese = make();
-    japanese->show();
-    const std::vector<Caption> sources = Captions(*japanese);
-    ASSERT_TRUE(UseEnglish(true));
-    const std::unique_ptr<QWidget> english = make();
-    english->show();
-    const std::vector<Caption> translated = Captions(*english);
-    UseEnglish(false);
-    ASSERT_EQ(translated.size(), sources.size());
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        const QString& source = sources[i].Text;
-        const QString& text = translated[i].Text;
-        const std::string name = sources[i].Control->objectName().toStdString();
-        if (HasJapanese(source)) {
-            EXPECT_NE(text, source) << name << " \"" << source.toStdString() << "\"";
-            EXPECT_FALSE(HasJapanese(text)) << name << " \"" << text.toStdString() << "\"";
-            ExpectFitsLikeItsSource(sources[i], translated[i]);
-        } else {
-            EXPECT_EQ(text, source) << name;
+    UseLanguage(QString());
+    const std::unique_ptr<QWidget> written = make();
+    written->show();
+    const std::vector<Caption> sources = Captions(*written);
+    const QStringList languages = CatalogueLanguages();
+    ASSERT_TRUE(languages.contains(QLatin1String(kCaptionLanguage)));
+    for (const QString& language : languages) {
+        SCOPED_TRACE(language.toStdString());
+        ASSERT_TRUE(UseLanguage(language));
+        const std::unique_ptr<QWidget> window = make();
+        window->show();
+        const std::vector<Caption> translated = Captions(*window);
+        ExpectCaptionsFitTheirButtons(*window);
+        ASSERT_EQ(translated.size(), sources.size());
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            const QString& source = sources[i].Text;
+            const QString& text = translated[i].Text;
+            const std::string name = sources[i].Control->objectName().toStdString();
+            if (HasJapanese(source) && language != QLatin1String(kCaptionLanguage)) {
+                // As UTF-8, so a failure reads as text rather than as QChars' bytes.
+                EXPECT_NE(text.toStdString(), source.toStdString())
+                    << name << " \"" << source.toStdString() << "\"";
+                EXPECT_FALSE(HasJapanese(text)) << name << " \"" << text.toStdString() << "\"";
+                ExpectFitsLikeItsSource(sources[i], translated[i]);
+            } else {
+                EXPECT_EQ(text.toStdString(), source.toStdString()) << name;
+            }
         }
     }
+    UseLanguage(QString());
 }

@@ -1,7 +1,8 @@
 // Checks every tool's window test makes of its own panel, each from a table of the tool's
 // design: each control where the design places it queues its command, and only after START;
 // texts typed into boxes are sent unchanged; nothing visible leaves the panel; the hidden
-// power-down buttons; the captions fit, in both languages. Clicks as WindowInput.h makes them.
+// power-down buttons; the captions fit, in every language there is a catalogue for. Clicks as
+// WindowInput.h makes them.
 #pragma once
 
 #include "termlib/shell/ShellForm.h"
@@ -50,11 +51,13 @@ void ExpectHiddenPowerDownButtonsSend(TShellForm& form);
 
 // What the user reads must show whole: no caption of a button the window shows (the shell's and
 // the panel's) is wider than the inside of its button.
-void ExpectCaptionsFitTheirButtons(TShellForm& form);
+void ExpectCaptionsFitTheirButtons(QWidget& window);
 
-// The captions of a window in both languages: `make` builds a fresh one. Without the English
-// translation every caption is as the source writes it; with it, every caption that has Japanese in
-// it reads otherwise and every other caption stays as it is, no caption runs into another control
-// or out of what holds it, and a button's caption fits inside its focus frame unnarrowed. The
-// translation is off again afterwards.
+// The captions of a window in every language there is a catalogue for: `make` builds a fresh
+// one. Without a catalogue every caption is as the source writes it; under the captions' own
+// language (Japanese) every caption stays so, byte for byte; under any other, every caption that
+// has Japanese in it reads otherwise, without Japanese, and every other caption stays as it is. In
+// every language every button's caption fits inside its button, and a translated caption fits
+// where its source did: no label runs into another control or out of what holds it, and a
+// button's caption fits inside its focus frame unnarrowed. No catalogue is installed afterwards.
 void ExpectCaptionsTranslated(const std::function<std::unique_ptr<QWidget>()>& make);

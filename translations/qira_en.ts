@@ -2,6 +2,89 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>ports</name>
+    <message>
+        <source>not present</source>
+        <translation>not present</translation>
+    </message>
+    <message>
+        <source>not a serial line</source>
+        <translation>not a serial line</translation>
+    </message>
+    <message>
+        <source>no permission</source>
+        <translation>no permission</translation>
+    </message>
+    <message>
+        <source>no permission: join group %1</source>
+        <translation>no permission: join group %1</translation>
+    </message>
+    <message>
+        <source>no permission: you are in group %1, log out and in again</source>
+        <translation>no permission: you are in group %1, log out and in again</translation>
+    </message>
+    <message>
+        <source>in use</source>
+        <translation>in use</translation>
+    </message>
+    <message>
+        <source>in use by another program</source>
+        <translation>in use by another program</translation>
+    </message>
+    <message>
+        <source>in use by %1</source>
+        <translation>in use by %1</translation>
+    </message>
+    <message>
+        <source>no device: %1</source>
+        <translation>no device: %1</translation>
+    </message>
+    <message>
+        <source>no ports-file line, built-in port or adapter has this number</source>
+        <translation>no ports-file line, built-in port or adapter has this number</translation>
+    </message>
+    <message>
+        <source>no such host</source>
+        <translation>no such host</translation>
+    </message>
+    <message>
+        <source>no answer within 3 s (name lookup and connect)</source>
+        <translation>no answer within 3 s (name lookup and connect)</translation>
+    </message>
+    <message>
+        <source>the name could not be looked up just now (try again)</source>
+        <translation>the name could not be looked up just now (try again)</translation>
+    </message>
+    <message>
+        <source>not tcp:HOST:PORT</source>
+        <translation>not tcp:HOST:PORT</translation>
+    </message>
+    <message>
+        <source>the variable %1 cannot be used: %2</source>
+        <translation>the variable %1 cannot be used: %2</translation>
+    </message>
+    <message>
+        <source>the path holds a control character</source>
+        <translation>the path holds a control character</translation>
+    </message>
+    <message>
+        <source>expected tcp:HOST:PORT</source>
+        <translation>expected tcp:HOST:PORT</translation>
+    </message>
+    <message>
+        <source>the TCP port must be a number from 1 to 65535</source>
+        <translation>the TCP port must be a number from 1 to 65535</translation>
+    </message>
+    <message>
+        <source>the path must be absolute or tcp:HOST:PORT</source>
+        <translation>the path must be absolute or tcp:HOST:PORT</translation>
+    </message>
+    <message>
+        <source>the path is longer than %1 bytes</source>
+        <translation>the path is longer than %1 bytes</translation>
+    </message>
+</context>
+<context>
     <name>qira</name>
     <message>
         <source>：＆ＲＥＳＥＴ</source>

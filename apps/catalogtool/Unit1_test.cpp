@@ -245,6 +245,6 @@ TEST_F(CatalogTool, EveryCaptionFitsItsButton) {
     ExpectCaptionsFitTheirButtons(*form);
 }
 
-TEST(CatalogToolLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
+TEST(CatalogToolLanguage, CaptionsFitInEveryLanguageAndJapaneseStaysAsWritten) {
     ExpectCaptionsTranslated([] { return std::make_unique<TForm1>(); });
 }

@@ -281,6 +281,6 @@ TEST_F(GearPlay, EveryCaptionFitsItsButton) {
     ExpectCaptionsFitTheirButtons(*form);
 }
 
-TEST(GearPlayLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
+TEST(GearPlayLanguage, CaptionsFitInEveryLanguageAndJapaneseStaysAsWritten) {
     ExpectCaptionsTranslated([] { return std::make_unique<TForm1>(); });
 }

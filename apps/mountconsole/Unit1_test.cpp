@@ -183,6 +183,6 @@ TEST_F(MountConsole, EveryCaptionFitsItsButton) {
     ExpectCaptionsFitTheirButtons(*form);
 }
 
-TEST(MountConsoleLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
+TEST(MountConsoleLanguage, CaptionsFitInEveryLanguageAndJapaneseStaysAsWritten) {
     ExpectCaptionsTranslated([] { return std::make_unique<TForm1>(); });
 }

@@ -135,6 +135,6 @@ TEST_F(RateTable, EveryCaptionFitsItsButton) {
     ExpectCaptionsFitTheirButtons(*form);
 }
 
-TEST(RateTableLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
+TEST(RateTableLanguage, CaptionsFitInEveryLanguageAndJapaneseStaysAsWritten) {
     ExpectCaptionsTranslated([] { return std::make_unique<TForm1>(); });
 }

@@ -140,6 +140,6 @@ TEST_F(SiteSetup, EveryCaptionFitsItsButton) {
     ExpectCaptionsFitTheirButtons(*form);
 }
 
-TEST(SiteSetupLanguage, CaptionsInEnglishFitAndJapaneseStaysAsWritten) {
+TEST(SiteSetupLanguage, CaptionsFitInEveryLanguageAndJapaneseStaysAsWritten) {
     ExpectCaptionsTranslated([] { return std::make_unique<TForm1>(); });
 }

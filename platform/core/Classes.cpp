@@ -10,10 +10,10 @@ TThread::~TThread() {
 }
 
 void TThread::Start() {
-    thread_ = std::thread([this] {
-        Execute();
-        finished_.store(true);
-    });
+    // Execute is virtual: the base calls up into the thread built on it (the line's watcher,
+    // TCommWatch) without knowing it. That call closes a circle of files (Classes, Comm,
+    // CommWatch), a harmless one: nothing here includes theirs.
+    thread_ = std::thread([this] { Execute(); });
 }
 
 void TThread::WaitFor() {

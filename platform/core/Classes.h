@@ -1,7 +1,6 @@
 // The component and thread bases the serial link is built on.
 #pragma once
 
-#include <atomic>
 #include <thread>
 
 class TComponent;
@@ -36,7 +35,6 @@ public:
 
     void Start();
     void WaitFor();
-    bool Finished() const { return finished_.load(); }
 
 protected:
     virtual void Execute() = 0;
@@ -45,5 +43,4 @@ protected:
 
 private:
     std::thread thread_;
-    std::atomic<bool> finished_{false};
 };

@@ -1,6 +1,5 @@
 #include "Exception.h"
 
-#include "LineTrace.h"
 #include "StandardError.h"
 
 #include <mutex>
@@ -9,11 +8,12 @@ namespace {
 
 std::mutex reportMutex;
 ExceptionReport installedReport;
+ExceptionReport installedRecord;
 thread_local std::string reportDetail;
 
-ExceptionReport CurrentReport() {
+ExceptionReport Current(const ExceptionReport& installed) {
     std::lock_guard lock(reportMutex);
-    return installedReport;
+    return installed;
 }
 
 } // namespace
@@ -23,9 +23,15 @@ void SetExceptionReport(ExceptionReport report) {
     installedReport = std::move(report);
 }
 
+void SetExceptionRecord(ExceptionReport record) {
+    std::lock_guard lock(reportMutex);
+    installedRecord = std::move(record);
+}
+
 void HandleException(const std::string& message) {
-    TraceErrorBox(message);
-    if (ExceptionReport report = CurrentReport()) {
+    if (ExceptionReport record = Current(installedRecord))
+        record(message);
+    if (ExceptionReport report = Current(installedReport)) {
         report(message);
         return;
     }

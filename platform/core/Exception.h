@@ -26,9 +26,12 @@ using ExceptionReport = std::function<void(const std::string& message)>;
 
 // Installs the report; an empty function restores the default. Not for use while reports run.
 void SetExceptionReport(ExceptionReport report);
+// Installs what keeps every message as well, before the report shows it: the trace installs its
+// own when it starts, so this file need not know it. Not for use while reports run.
+void SetExceptionRecord(ExceptionReport record);
 
-// Shows the message of an exception that escaped a handler, on whatever thread caught it. Returns
-// when the report is done (for an error box: when the user has closed it).
+// Keeps, then shows the message of an exception that escaped a handler, on whatever thread caught
+// it. Returns when the report is done (for an error box: when the user has closed it).
 void HandleException(const std::exception& error);
 void HandleException(const std::string& message);
 

@@ -1,5 +1,7 @@
 #include "LineTrace.h"
 
+#include "Escape.h"
+#include "Exception.h"
 #include "StandardError.h"
 
 #include <cerrno>
@@ -52,19 +54,6 @@ struct TraceState {
 TraceState& trace() {
     static TraceState& t = *new TraceState;
     return t;
-}
-
-// Text of a message on one line: control bytes escaped, UTF-8 left as it is.
-std::string OneLine(std::string_view text) {
-    std::string line;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || byte == '\\')
-            line += EscapeBytes(std::string_view(&c, 1));
-        else
-            line += c;
-    }
-    return line;
 }
 
 std::string Stamped(const TraceState& t, std::string_view where, std::string_view marker,
@@ -191,26 +180,6 @@ void StopTraceAtExit() {
 
 } // namespace
 
-// The same form as the simulator's trace, so two traces of one line read alike; the simulator keeps
-// its own copy because it builds alone.
-std::string EscapeBytes(std::string_view bytes) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string text;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\\') {
-            text += "\\\\";
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            text += c;
-        } else {
-            text += "\\x";
-            text += hex[byte >> 4];
-            text += hex[byte & 0xF];
-        }
-    }
-    return text;
-}
-
 bool StartTrace(const std::string& path) {
     StopTrace();
     // A write to a pipe whose reader has gone is an error to report, not the program's death.
@@ -259,6 +228,8 @@ bool StartTrace(const std::string& path) {
         SayOnStandardError(std::string("warning: no trace: ") + e.what());
         return false;
     }
+    // The text of every error box, whoever reports it.
+    SetExceptionRecord([](const std::string& message) { TraceErrorBox(message); });
     static const bool atExit = std::atexit(StopTraceAtExit) == 0;
     (void)atExit;
     return true;
@@ -292,7 +263,7 @@ void TraceOpened(std::string_view port, std::string_view device) {
     {
         TraceState& t = trace();
         std::lock_guard lock(t.mutex);
-        t.devices[std::string(port)] = OneLine(device);
+        t.devices[std::string(port)] = Escaped(device, Escape::Text);
     }
     PortLine(port, "--", "open");
 }
@@ -302,8 +273,8 @@ void TraceOpenFailed(std::string_view port, std::string_view device, std::string
         return;
     TraceState& t = trace();
     std::lock_guard lock(t.mutex);
-    QueueLine(t, std::string(port) + " " + (device.empty() ? "-" : OneLine(device)), "--",
-              "open failed: " + OneLine(reason));
+    QueueLine(t, std::string(port) + " " + (device.empty() ? "-" : Escaped(device, Escape::Text)),
+              "--", "open failed: " + Escaped(reason, Escape::Text));
 }
 
 void TraceClosed(std::string_view port) {
@@ -313,22 +284,24 @@ void TraceClosed(std::string_view port) {
 
 void TraceSent(std::string_view port, std::string_view bytes) {
     if (TraceOn())
-        PortLine(port, "->", EscapeBytes(bytes));
+        PortLine(port, "->", Escaped(bytes, Escape::Bytes));
 }
 
 void TraceRefused(std::string_view port, std::string_view bytes, std::string_view reason) {
     if (TraceOn())
-        PortLine(port, "--", "not sent (" + OneLine(reason) + "): " + EscapeBytes(bytes));
+        PortLine(port, "--",
+                 "not sent (" + Escaped(reason, Escape::Text) +
+                     "): " + Escaped(bytes, Escape::Bytes));
 }
 
 void TraceReceived(std::string_view port, std::string_view bytes) {
     if (TraceOn())
-        PortLine(port, "<-", EscapeBytes(bytes));
+        PortLine(port, "<-", Escaped(bytes, Escape::Bytes));
 }
 
 void TraceLineGone(std::string_view port, std::string_view reason) {
     if (TraceOn())
-        PortLine(port, "--", "line gone: " + OneLine(reason));
+        PortLine(port, "--", "line gone: " + Escaped(reason, Escape::Text));
 }
 
 void TraceErrorBox(std::string_view message) {
@@ -341,5 +314,5 @@ void TraceErrorBox(std::string_view message) {
         shown += '.';
     TraceState& t = trace();
     std::lock_guard lock(t.mutex);
-    QueueLine(t, "", "--", "error box: " + OneLine(shown));
+    QueueLine(t, "", "--", "error box: " + Escaped(shown, Escape::Text));
 }

@@ -58,6 +58,3 @@ void TraceReceived(std::string_view port, std::string_view bytes);
 void TraceLineGone(std::string_view port, std::string_view reason);
 // The text of an error box, as the box shows it.
 void TraceErrorBox(std::string_view message);
-
-// Printable ASCII as is, a backslash doubled, any other byte as \xHH.
-std::string EscapeBytes(std::string_view bytes);

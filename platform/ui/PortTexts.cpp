@@ -1,8 +1,8 @@
 // The serial layer's texts that a window shows, written there in English: why a port cannot be
-// opened, in the COM choices' tips and beneath an open error. The Japanese catalogue
-// (translations/qira_ja.ts) translates them; "%1" stands for what the serial layer puts in (a
-// group, a program, another reason), which stays as it is or is translated in its turn. A text
-// not listed here shows in English.
+// opened, in the COM choices' tips and beneath an open error. Every catalogue
+// (translations/qira_<language>.ts) translates them, English as they are; "%1" stands for what
+// the serial layer puts in (a group, a program, another reason), which stays as it is or is
+// translated in its turn. A text not listed here shows in English.
 #include "Translation.h"
 
 #include <QCoreApplication>

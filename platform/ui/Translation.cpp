@@ -1,6 +1,7 @@
 #include "Translation.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTranslator>
@@ -9,12 +10,35 @@
 
 namespace {
 
+// Built into the program, so an installed tool never misses them: qira_<language>.qm each.
+const QString kCatalogues = QStringLiteral(":/translations");
+const QString kCatalogueName = QStringLiteral("qira");
+const QString kCatalogueSeparator = QStringLiteral("_");
+
 std::unique_ptr<QTranslator>& catalogue() {
     static std::unique_ptr<QTranslator> translator;
     return translator;
 }
 
-bool englishInUse = false;
+void RemoveCatalogue() {
+    auto& translator = catalogue();
+    if (translator) {
+        QCoreApplication::removeTranslator(translator.get());
+        translator.reset();
+    }
+}
+
+// Installs the catalogue Qt finds for the locale (qira_ja_JP.qm, then qira_ja.qm, ...), in place
+// of the one installed before; none when there is none.
+bool Install(const QLocale& locale) {
+    RemoveCatalogue();
+    auto loaded = std::make_unique<QTranslator>();
+    if (!loaded->load(locale, kCatalogueName, kCatalogueSeparator, kCatalogues))
+        return false;
+    QCoreApplication::installTranslator(loaded.get());
+    catalogue() = std::move(loaded);
+    return true;
+}
 
 } // namespace
 
@@ -23,45 +47,39 @@ QString FirstUiLanguage() {
     return languages.isEmpty() ? QStringLiteral("C") : languages.first();
 }
 
-bool ShowsSourceTexts(const QString& language) {
-    return language == QLatin1String("C") || language == QLatin1String("POSIX") ||
-           language == QLatin1String("ja") || language.startsWith(QLatin1String("ja-")) ||
-           language.startsWith(QLatin1String("ja_"));
+QStringList CatalogueLanguages() {
+    const QString prefix = kCatalogueName + kCatalogueSeparator;
+    QStringList languages;
+    for (const QString& file :
+         QDir(kCatalogues).entryList({prefix + QStringLiteral("*.qm")}, QDir::Files, QDir::Name))
+        languages.append(file.mid(prefix.size()).chopped(3));
+    return languages;
 }
 
-bool UseDesktopLanguage() {
-    return UseEnglish(!ShowsSourceTexts(FirstUiLanguage()));
+QString UseDesktopLanguage() {
+    const QString first = FirstUiLanguage();
+    // Under the C or POSIX locale the captions' own language, as they are written.
+    const bool plain = first == QLatin1String("C") || first == QLatin1String("POSIX");
+    if (Install(plain ? QLocale(QString::fromLatin1(kCaptionLanguage)) : QLocale(first)))
+        return catalogue()->language();
+    Install(QLocale(QLocale::English));
+    return catalogue() ? catalogue()->language() : QString();
 }
 
-bool UseEnglish(bool use) {
-    auto& translator = catalogue();
-    if (translator) {
-        QCoreApplication::removeTranslator(translator.get());
-        translator.reset();
-    }
-    englishInUse = false;
-    auto loaded = std::make_unique<QTranslator>();
-    // Built into the program, so an installed tool never misses it. A language is one catalogue,
-    // qira_<language>.qm.
-    const QString language = use ? QStringLiteral("en") : QStringLiteral("ja");
-    if (!loaded->load(QStringLiteral(":/translations/qira_%1.qm").arg(language)))
+bool UseLanguage(const QString& language) {
+    if (language.isEmpty()) {
+        RemoveCatalogue();
         return false;
-    QCoreApplication::installTranslator(loaded.get());
-    translator = std::move(loaded);
-    englishInUse = use;
-    return use;
+    }
+    return Install(QLocale(language));
 }
 
 QString UiText(const QString& source) {
-    if (!englishInUse)
-        return source;
     return QCoreApplication::translate(kTextContext, source.toUtf8().constData());
 }
 
 QString UiMessage(const std::string& message) {
     const QString text = QString::fromStdString(message);
-    if (!englishInUse)
-        return text;
     const QString whole = UiText(text);
     if (whole != text)
         return whole;

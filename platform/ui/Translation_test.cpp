@@ -15,7 +15,7 @@ struct Desktop {
     const char* All;      // LC_ALL
     const char* Messages; // LC_MESSAGES
     const char* Lang;     // LANG
-    bool English;
+    const char* Wanted;   // the language whose catalogue it asks for
 };
 
 // Sets the locale variables for one case; nullptr leaves a variable unset.
@@ -32,7 +32,7 @@ void UseDesktop(const Desktop& d) {
 } // namespace
 
 // Qt reads the desktop's language once per process, so each case runs in a fresh one.
-TEST(Translation, EnglishUnlessTheDesktopIsJapaneseOrC) {
+TEST(Translation, TheFirstLanguagesCatalogueJapaneseUnderCAndEnglishWithoutOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::string saved[4];
     bool had[4];
@@ -41,23 +41,28 @@ TEST(Translation, EnglishUnlessTheDesktopIsJapaneseOrC) {
         had[i] = value != nullptr;
         saved[i] = had[i] ? value : "";
     }
+    // A language without a catalogue gets English.
     const Desktop cases[] = {
-        {nullptr, nullptr, nullptr, "en_US.UTF-8", true},
-        {nullptr, nullptr, nullptr, "de_DE.UTF-8", true},
-        {nullptr, nullptr, nullptr, "ja_JP.UTF-8", false},
-        {nullptr, nullptr, nullptr, "C", false},
-        {nullptr, nullptr, nullptr, "C.UTF-8", false},
-        {nullptr, "POSIX", nullptr, nullptr, false},
-        {nullptr, nullptr, nullptr, nullptr, false},
-        {"en", nullptr, nullptr, "ja_JP.UTF-8", true},
-        {"ja", nullptr, nullptr, "en_US.UTF-8", false},
-        {nullptr, "ja_JP.UTF-8", nullptr, "en_US.UTF-8", false},
-        {nullptr, nullptr, "en_GB.UTF-8", "C.UTF-8", true},
+        {nullptr, nullptr, nullptr, "en_US.UTF-8", "en"},
+        {nullptr, nullptr, nullptr, "de_DE.UTF-8", "de"},
+        {nullptr, nullptr, nullptr, "ja_JP.UTF-8", "ja"},
+        {nullptr, nullptr, nullptr, "C", "ja"},
+        {nullptr, nullptr, nullptr, "C.UTF-8", "ja"},
+        {nullptr, "POSIX", nullptr, nullptr, "ja"},
+        {nullptr, nullptr, nullptr, nullptr, "ja"},
+        {"en", nullptr, nullptr, "ja_JP.UTF-8", "en"},
+        {"ja", nullptr, nullptr, "en_US.UTF-8", "ja"},
+        {nullptr, "ja_JP.UTF-8", nullptr, "en_US.UTF-8", "ja"},
+        {nullptr, nullptr, "en_GB.UTF-8", "C.UTF-8", "en"},
     };
+    const QStringList languages = CatalogueLanguages();
     for (const Desktop& d : cases) {
         UseDesktop(d);
-        EXPECT_EXIT(std::exit(UseDesktopLanguage() ? 1 : 0),
-                    testing::ExitedWithCode(d.English ? 1 : 0), "")
+        const QString wanted = QString::fromLatin1(d.Wanted);
+        const int expected = static_cast<int>(
+            languages.indexOf(languages.contains(wanted) ? wanted : QStringLiteral("en")));
+        EXPECT_EXIT(std::exit(static_cast<int>(CatalogueLanguages().indexOf(UseDesktopLanguage()))),
+                    testing::ExitedWithCode(expected), "")
             << (d.Language ? d.Language : "-") << " " << (d.All ? d.All : "-") << " "
             << (d.Messages ? d.Messages : "-") << " " << (d.Lang ? d.Lang : "-");
     }
@@ -70,11 +75,13 @@ TEST(Translation, EnglishUnlessTheDesktopIsJapaneseOrC) {
 }
 
 TEST(Translation, TextsWithoutTranslationStayAsTheyAre) {
-    ASSERT_TRUE(UseEnglish(true));
+    ASSERT_TRUE(UseLanguage("en"));
     EXPECT_EQ(UiText(QString::fromUtf8("確認")), QStringLiteral("Query"));
     EXPECT_EQ(UiText(QStringLiteral("#:GR#")), QStringLiteral("#:GR#"));
     EXPECT_EQ(UiText(QStringLiteral("COM1")), QStringLiteral("COM1"));
-    UseEnglish(false);
+    ASSERT_TRUE(UseLanguage("ja"));
+    EXPECT_EQ(UiText(QString::fromUtf8("確認")), QString::fromUtf8("確認"));
+    EXPECT_FALSE(UseLanguage(QString()));
     EXPECT_EQ(UiText(QString::fromUtf8("確認")), QString::fromUtf8("確認"));
 }
 
@@ -90,10 +97,20 @@ TEST(Translation, BoxTextsInEnglishKeepTheirCodes) {
         {"送信データ長が長すぎる。", "The command is too long to send"},
         {"something else 5", "something else 5"},
     };
-    ASSERT_TRUE(UseEnglish(true));
+    ASSERT_TRUE(UseLanguage("en"));
     for (const Case& c : cases)
         EXPECT_EQ(UiMessage(c.message), QString::fromUtf8(c.english)) << c.message;
-    UseEnglish(false);
+    ASSERT_TRUE(UseLanguage("ja"));
     for (const Case& c : cases)
         EXPECT_EQ(UiMessage(c.message), QString::fromUtf8(c.message));
+}
+
+// Every catalogue the build made is in the program and loads; English and Japanese at least.
+TEST(Translation, EveryCatalogueIsBuiltInAndLoads) {
+    const QStringList languages = CatalogueLanguages();
+    EXPECT_TRUE(languages.contains(QStringLiteral("en")));
+    EXPECT_TRUE(languages.contains(QStringLiteral("ja")));
+    for (const QString& language : languages)
+        EXPECT_TRUE(UseLanguage(language)) << language.toStdString();
+    UseLanguage(QString());
 }

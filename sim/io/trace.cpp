@@ -6,6 +6,9 @@
 
 namespace mountsim {
 
+// The form of the tools' trace (Escaped in platform/core, its Bytes form), so two traces of one
+// line read alike. A copy of it, because the simulator stays free of the tools' libraries: it
+// builds alone, with the standard library and POSIX.
 std::string escapeBytes(std::string_view bytes) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string text;

@@ -139,7 +139,7 @@ TEST_F(PortTips, ADeviceTheUserMayNotOpenNamesTheGroupToJoin) {
 // and beneath an open error. Every text the serial layer gives for a device's state has its
 // Japanese; a text nobody translated (the system's own) stays as it is.
 TEST_F(PortTips, ReadJapaneseUnderJapanese) {
-    UseEnglish(false);
+    UseLanguage("ja");
     machine.WriteUserPorts("COM3=/nonexistent/ttyUSB3\n");
     PtyPair held;
     setenv("COM2", held.Path().c_str(), 1);
@@ -194,7 +194,7 @@ TEST_F(PortTips, ReadJapaneseUnderJapanese) {
     }
     EXPECT_EQ(UiPortText("Connection refused"), "Connection refused");
 
-    UseEnglish(true);
+    UseLanguage("en");
     EXPECT_EQ(TipOf(form->RadioButton5), "/nonexistent/ttyUSB3\nnot present");
-    UseEnglish(false);
+    UseLanguage("ja");
 }
