@@ -56,28 +56,39 @@ Row LatencyRow(const char* measure, const std::vector<double>& ours,
             o.p99 < targetP99 ? "yes" : "NO"};
 }
 
+// The shell on COM1 and the bare reference, each on a pseudo-terminal of its own, shown and
+// started.
+struct SideBySide {
+    PtyPair line, bareLine;
+    std::unique_ptr<TShellForm> form;
+    std::unique_ptr<BareWindow> bare;
+
+    SideBySide() {
+        line.UseAs(1);
+        form = MakeShellWindow();
+        form->show();
+        form->Button1Click();
+        bare = std::make_unique<BareWindow>(bareLine.Path());
+        bare->show();
+        QTest::qWait(200);
+    }
+};
+
 } // namespace
 
 void SendLatency(const Settings& settings, std::vector<Row>& rows) {
     QEventLoop loop;
-    PtyPair line, bareLine;
-    line.UseAs(1);
-    auto form = MakeShellWindow();
-    form->show();
-    form->Button1Click();
-    BareWindow bare(bareLine.Path());
-    bare.show();
-    QTest::qWait(200);
-    ArrivalClock clock(line.Master()), bareClock(bareLine.Master());
+    SideBySide both;
+    ArrivalClock clock(both.line.Master()), bareClock(both.bareLine.Master());
 
     std::vector<double> ours, reference;
     for (int i = 0; i < settings.clicks; ++i) {
         // Alternating which goes first, so neither always follows the other's work.
         if (i % 2 == 0)
-            ours.push_back(Click(PanelButton(*form), clock, loop));
-        reference.push_back(Click(bare.Button, bareClock, loop));
+            ours.push_back(Click(PanelButton(*both.form), clock, loop));
+        reference.push_back(Click(both.bare->Button, bareClock, loop));
         if (i % 2 == 1)
-            ours.push_back(Click(PanelButton(*form), clock, loop));
+            ours.push_back(Click(PanelButton(*both.form), clock, loop));
     }
     rows.push_back(LatencyRow("1. Send: click on a panel button to the first byte at the far end",
                               ours, reference, 1.0));
@@ -85,23 +96,16 @@ void SendLatency(const Settings& settings, std::vector<Row>& rows) {
 
 void ReplyLatency(const Settings& settings, std::vector<Row>& rows) {
     QEventLoop loop;
-    PtyPair line, bareLine;
-    line.UseAs(1);
-    auto form = MakeShellWindow();
-    form->show();
-    form->Button1Click();
-    BareWindow bare(bareLine.Path());
-    bare.show();
-    QTest::qWait(200);
+    SideBySide both;
 
     std::vector<double> ours, reference;
     for (int i = 0; i < settings.clicks; ++i) {
         const std::string reply = "12:34:" + std::to_string(10000 + i) + "#";
         if (i % 2 == 0)
-            ours.push_back(Reply(line.Master(), reply, form->Edit2, loop));
-        reference.push_back(Reply(bareLine.Master(), reply, bare.Reply, loop));
+            ours.push_back(Reply(both.line.Master(), reply, both.form->Edit2, loop));
+        reference.push_back(Reply(both.bareLine.Master(), reply, both.bare->Reply, loop));
         if (i % 2 == 1)
-            ours.push_back(Reply(line.Master(), reply, form->Edit2, loop));
+            ours.push_back(Reply(both.line.Master(), reply, both.form->Edit2, loop));
     }
     rows.push_back(
         LatencyRow("2. Reply: far end writes to the reply box showing it", ours, reference, 2.0));
