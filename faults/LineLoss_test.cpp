@@ -3,7 +3,12 @@
 // pair into a network namespace; needs root), each while the line idles and while commands keep
 // going out. The window tells it in one box naming the line and the cause, soon (at once, or
 // within the keep-alive's 8 s), and sends nothing more. Each case prints how long that took.
+#include "platform/ui/Translation.h"
 #include "testkit/WindowFault.h"
+
+#include <QStringList>
+
+#include <algorithm>
 
 #include <iostream>
 
@@ -130,6 +135,14 @@ TEST_P(LineLoss, IsToldOnceSoonAndNothingMoreIsSent) {
     EXPECT_NE(details[0].find("COM1: " + device + "\n" + Cause(c.loss)), std::string::npos)
         << details[0];
     EXPECT_NE(details[0].find("nothing more is sent on this line"), std::string::npos);
+    // On a Japanese desktop every line of it but the line's name reads in Japanese.
+    ASSERT_TRUE(UseLanguage("ja"));
+    const QStringList shown = UiDetailText(details[0]).split('\n');
+    UseLanguage(QString());
+    for (const QString& said : shown.mid(1))
+        EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](QChar c) {
+            return c.unicode() >= 0x3000;
+        })) << said.toStdString();
     // The box ended the hold: the stop could not reach the mount and is named as not sent.
     EXPECT_NE(err.Text().find("not sent, the line is gone: #:Qn#"), std::string::npos)
         << err.Text();

@@ -83,6 +83,58 @@
         <source>the path is longer than %1 bytes</source>
         <translation>the path is longer than %1 bytes</translation>
     </message>
+    <message>
+        <source>the device is gone</source>
+        <translation>the device is gone</translation>
+    </message>
+    <message>
+        <source>the server cannot be reached</source>
+        <translation>the server cannot be reached</translation>
+    </message>
+    <message>
+        <source>the network to the server is down</source>
+        <translation>the network to the server is down</translation>
+    </message>
+    <message>
+        <source>the server stopped answering (keep-alive probes or data unanswered)</source>
+        <translation>the server stopped answering (keep-alive probes or data unanswered)</translation>
+    </message>
+    <message>
+        <source>the connection was aborted</source>
+        <translation>the connection was aborted</translation>
+    </message>
+    <message>
+        <source>the connection is gone</source>
+        <translation>the connection is gone</translation>
+    </message>
+    <message>
+        <source>the line hung up (adapter unplugged, or the far end closed)</source>
+        <translation>the line hung up (adapter unplugged, or the far end closed)</translation>
+    </message>
+    <message>
+        <source>the far end closed the line</source>
+        <translation>the far end closed the line</translation>
+    </message>
+    <message>
+        <source>the server reset the connection</source>
+        <translation>the server reset the connection</translation>
+    </message>
+    <message>
+        <source>the connection was shut down</source>
+        <translation>the connection was shut down</translation>
+    </message>
+    <message>
+        <source>the server closed the connection</source>
+        <translation>the server closed the connection</translation>
+    </message>
+    <message>
+        <source>nothing more is sent on this line</source>
+        <translation>nothing more is sent on this line</translation>
+    </message>
+    <message>
+        <source>not sent: %1</source>
+        <translation>not sent: %1</translation>
+    </message>
 </context>
 <context>
     <name>qira</name>

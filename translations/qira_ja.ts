@@ -83,6 +83,58 @@
         <source>the path is longer than %1 bytes</source>
         <translation>パスが %1 バイトより長い</translation>
     </message>
+    <message>
+        <source>the device is gone</source>
+        <translation>デバイスがなくなった</translation>
+    </message>
+    <message>
+        <source>the server cannot be reached</source>
+        <translation>サーバーに届かない</translation>
+    </message>
+    <message>
+        <source>the network to the server is down</source>
+        <translation>サーバーへのネットワークが切れている</translation>
+    </message>
+    <message>
+        <source>the server stopped answering (keep-alive probes or data unanswered)</source>
+        <translation>サーバーが応答しなくなった（キープアライブやデータに応答がない）</translation>
+    </message>
+    <message>
+        <source>the connection was aborted</source>
+        <translation>接続が中断された</translation>
+    </message>
+    <message>
+        <source>the connection is gone</source>
+        <translation>接続がなくなった</translation>
+    </message>
+    <message>
+        <source>the line hung up (adapter unplugged, or the far end closed)</source>
+        <translation>回線が切れた（アダプタが抜かれたか、相手側が閉じた）</translation>
+    </message>
+    <message>
+        <source>the far end closed the line</source>
+        <translation>相手側が回線を閉じた</translation>
+    </message>
+    <message>
+        <source>the server reset the connection</source>
+        <translation>サーバーが接続をリセットした</translation>
+    </message>
+    <message>
+        <source>the connection was shut down</source>
+        <translation>接続が切断された</translation>
+    </message>
+    <message>
+        <source>the server closed the connection</source>
+        <translation>サーバーが接続を閉じた</translation>
+    </message>
+    <message>
+        <source>nothing more is sent on this line</source>
+        <translation>この回線にはこれ以上送信しない</translation>
+    </message>
+    <message>
+        <source>not sent: %1</source>
+        <translation>送信しなかった：%1</translation>
+    </message>
 </context>
 <context>
     <name>qira</name>

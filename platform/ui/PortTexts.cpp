@@ -32,6 +32,22 @@ const char* const kPortTexts[] = {
     QT_TRANSLATE_NOOP("ports", "the TCP port must be a number from 1 to 65535"),
     QT_TRANSLATE_NOOP("ports", "the path must be absolute or tcp:HOST:PORT"),
     QT_TRANSLATE_NOOP("ports", "the path is longer than %1 bytes"),
+    // Why a line that was open is gone, and what the box that tells it adds.
+    QT_TRANSLATE_NOOP("ports", "the device is gone"),
+    QT_TRANSLATE_NOOP("ports", "the server cannot be reached"),
+    QT_TRANSLATE_NOOP("ports", "the network to the server is down"),
+    QT_TRANSLATE_NOOP("ports",
+                      "the server stopped answering (keep-alive probes or data unanswered)"),
+    QT_TRANSLATE_NOOP("ports", "the connection was aborted"),
+    QT_TRANSLATE_NOOP("ports", "the connection is gone"),
+    QT_TRANSLATE_NOOP("ports", "the line hung up (adapter unplugged, or the far end closed)"),
+    QT_TRANSLATE_NOOP("ports", "the far end closed the line"),
+    QT_TRANSLATE_NOOP("ports", "the server reset the connection"),
+    QT_TRANSLATE_NOOP("ports", "the connection was shut down"),
+    QT_TRANSLATE_NOOP("ports", "the server closed the connection"),
+    QT_TRANSLATE_NOOP("ports", "nothing more is sent on this line"),
+    // "%1" is the command that was not sent, as the user wrote it.
+    QT_TRANSLATE_NOOP("ports", "not sent: %1"),
 };
 
 QString Translate(const char* source) {
