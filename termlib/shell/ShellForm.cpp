@@ -381,8 +381,9 @@ void TShellForm::Drop(const QString& text, const char* why, Carried& run, int tr
 void TShellForm::Finish(TSendPolicy::Event event, Carried& run) {
     const bool closing = closing_ || event == TSendPolicy::Event::Close;
     // A stop the line refused again says nothing: the box of its first failure and one line on
-    // standard error told it, and a word at every tick would be a loop of them.
-    if (run.retried && !closing)
+    // standard error told it, and a word at every tick would be a loop of them. Only the close's
+    // own try, the last, says that it is given up (the held buttons' ends come just before it).
+    if (run.retried && event != TSendPolicy::Event::Close)
         run.failure = nullptr;
     std::exception_ptr report = run.failure;
     if (run.tell) {

@@ -246,16 +246,26 @@ TEST_P(StuckStopEnds, OnlyAtTheCloseOrWhenTheLineGoes) {
         Guarded(form->Timer2->OnTimer);
     ASSERT_EQ(reports, std::vector<std::string>{Box()});
     if (GetParam().end == End::WindowCloses) {
+        // Another jog button held meanwhile: its move waits behind the stuck stop and is
+        // dropped; the close ends the hold, whose stop joins the stuck one, and the close's own
+        // try says, once, that both are given up.
+        QTest::mousePress(form->findChild<QPushButton*>("BitBtn2"), Qt::LeftButton);
         const auto start = Clock::now();
         form->close();
         const double ms = Ms(Clock::now() - start);
         std::cout << Name(GetParam()) << ": closed after " << ms << " ms\n";
         EXPECT_FALSE(form->Comm1.IsOpen());
         EXPECT_LT(ms, 3000.0); // bound 2 s, the stop's last try included
-        EXPECT_NE(err.Text().find(std::string("tries (") + Box() +
-                                  "), the window closed: " + shared::kStopNorth),
+        const std::string said = err.Text();
+        EXPECT_EQ(Count(said, "the window closed"), 1u) << said;
+        EXPECT_NE(said.find(std::string("tries (") + Box() +
+                            "), the window closed: " + shared::kStopNorth + shared::kStopSouth),
                   std::string::npos)
-            << err.Text();
+            << said;
+        EXPECT_NE(said.find(std::string("not sent, the stop before it could not be sent: ") +
+                            shared::kMoveSouth),
+                  std::string::npos)
+            << said;
         EXPECT_EQ(reports.size(), 1u);
         return;
     }
