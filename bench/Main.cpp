@@ -1,5 +1,5 @@
 // run-bench: runs the benchmarks on pseudo-terminals with the windows offscreen and prints one
-// table. Usage: run-bench [--quick] [send] [reply] [idle] [flood] [startup] [keeper]
+// table. Usage: run-bench [--quick] [send] [reply] [idle] [flood] [startup] [keeper] [stalled]
 // (default: all)
 #include "Benchmarks.h"
 
@@ -40,8 +40,12 @@ int main(int argc, char** argv) {
     std::set<std::string> only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
-            settings = {
-                .clicks = 20, .idleSeconds = 2, .floodSeconds = 2, .startups = 2, .deaths = 3};
+            settings = {.clicks = 20,
+                        .idleSeconds = 2,
+                        .floodSeconds = 2,
+                        .startups = 2,
+                        .deaths = 3,
+                        .retries = 10};
         else
             only.insert(argv[i]);
     }
@@ -64,6 +68,8 @@ int main(int argc, char** argv) {
         StartUp(settings, "/proc/self/exe", rows);
     if (wanted("keeper"))
         KeeperStop(settings, rows);
+    if (wanted("stalled"))
+        StalledLine(settings, rows);
     std::fprintf(stderr, "run-bench: load at the end %s\n", Load().c_str());
     PrintTable(rows);
     return 0;

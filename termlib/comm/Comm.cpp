@@ -299,16 +299,26 @@ void TComm::Close() {
     line_->readRecord.hEvent = line_->writeRecord.hEvent = nullptr;
 }
 
-// How long the wait for room may take: the time the whole queue needs at the speed the line
-// really runs at (a refused speed setting leaves another), plus a margin.
-std::chrono::milliseconds TComm::RoomWaitLimit() {
+std::uint32_t TComm::LineSpeed() const {
     DCB line{};
     line.DCBlength = sizeof(DCB);
     GetCommState(line_->handle, &line);
-    if (line.BaudRate == 0)
+    return line.BaudRate;
+}
+
+std::chrono::milliseconds TComm::TimeOnTheLine(std::size_t Count) const {
+    const std::uint32_t speed = IsOpen() ? LineSpeed() : 0;
+    if (speed == 0)
+        return std::chrono::milliseconds(0);
+    return std::chrono::milliseconds(static_cast<std::int64_t>(Count) * 10000 / speed);
+}
+
+// How long the wait for room may take: the time the whole queue needs at the line's speed, plus
+// a margin.
+std::chrono::milliseconds TComm::RoomWaitLimit() const {
+    if (LineSpeed() == 0)
         return std::chrono::milliseconds(kRoomWithoutSpeedMs);
-    return std::chrono::milliseconds(std::int64_t{outQueueSize_} * 10000 / line.BaudRate +
-                                     kRoomMarginMs);
+    return TimeOnTheLine(outQueueSize_) + std::chrono::milliseconds(kRoomMarginMs);
 }
 
 bool TComm::WaitForQueueRoom(std::size_t Count, Deadline limit) {
@@ -435,7 +445,7 @@ void TComm::Transfer(void* Buffer, std::size_t Count, bool Write, std::uint32_t&
         throw ECommReadWriteError(ctfPartialWrite);
 }
 
-void TComm::Write(const void* Buffer, std::size_t Count) {
+void TComm::Write(const void* Buffer, std::size_t Count, std::chrono::milliseconds Limit) {
     if (!IsOpen())
         throw ECommError(kNotOpen);
     const std::string_view bytes(static_cast<const char*>(Buffer), Count);
@@ -447,7 +457,7 @@ void TComm::Write(const void* Buffer, std::size_t Count) {
         if (LineGone())
             throw LineGoneError();
         // The room and the transfer share one bound.
-        const Deadline until = Deadline::In(kSendLimit).Within(waitLimit_);
+        const Deadline until = Deadline::In(std::min(Limit, kSendLimit)).Within(waitLimit_);
         if (!WaitForQueueRoom(Count, until))
             throw ECommReadWriteError(ctfQueueStuck);
         SetWriteTimeout(until);
@@ -476,8 +486,8 @@ void TComm::Read(void* Buffer, std::size_t Count) {
     }
 }
 
-void TComm::WriteString(const std::string& Text) {
+void TComm::WriteString(const std::string& Text, std::chrono::milliseconds Limit) {
     std::vector<char> buffer(Text.size() + 1, '\0');
     Text.copy(buffer.data(), Text.size());
-    Write(buffer.data(), Text.size());
+    Write(buffer.data(), Text.size(), Limit);
 }

@@ -20,8 +20,8 @@
 // keep-alive's end). The watcher does not end in silence then: it raises OnCommLineGone, or,
 // unbound, reports the loss itself, unless a transfer found it first and raised it to its caller.
 //
-// Bounds: a write gives up after kSendLimit in all (the wait for room and the transfer), and
-// LimitWaits caps it further.
+// Bounds: a write gives up after kSendLimit in all (the wait for room and the transfer), or after
+// the shorter limit its caller gives, and LimitWaits caps it further.
 //
 // The platform's port records stay in the private part (CommLine.h): a tool sees no platform type.
 //
@@ -113,12 +113,17 @@ public:
     // Stops the watcher and waits for it, lets the output queue empty (within the time it needs),
     // drops DTR, closes the port. Nothing on a closed port.
     void Close();
-    // Sends Count bytes; returns when the platform has taken all of them.
-    void Write(const void* Buffer, std::size_t Count);
+    // Sends Count bytes; returns when the platform has taken all of them, or raises once Limit
+    // (at most kSendLimit) has passed.
+    void Write(const void* Buffer, std::size_t Count, std::chrono::milliseconds Limit = kSendLimit);
     // Reads up to Count bytes; ask for no more than OnCommReceive reported waiting.
     void Read(void* Buffer, std::size_t Count);
     // Sends the text's bytes as stored, without terminator.
-    void WriteString(const std::string& Text);
+    void WriteString(const std::string& Text, std::chrono::milliseconds Limit = kSendLimit);
+    // How long Count bytes take at the speed the line really runs at (ten bits a byte; a refused
+    // speed setting leaves another); zero on a line without a speed of its own (a TCP
+    // connection) and on a closed port.
+    std::chrono::milliseconds TimeOnTheLine(std::size_t Count) const;
     // From now until Close, no write (its wait for room and its transfer), nor Close's wait for
     // the output queue to empty, lasts past Until: the window's close step bounds itself so.
     void LimitWaits(Deadline Until) { waitLimit_ = Until; }
@@ -197,7 +202,8 @@ private:
     // within the time the queue needs at the line's speed and before `limit`; false when one of
     // them passed first.
     bool WaitForQueueRoom(std::size_t Count, Deadline limit);
-    std::chrono::milliseconds RoomWaitLimit();
+    std::chrono::milliseconds RoomWaitLimit() const;
+    std::uint32_t LineSpeed() const; // bit/s as the line runs, 0 for a line without a speed
     // The watcher's wait found the line gone.
     void WatcherLostLine();
     // Marks the line gone; true for the first to find it so, which traces it.

@@ -405,6 +405,33 @@ TEST_F(CommOnPty, WriteTakenOnlyInPartRaises) {
     EXPECT_EQ(code, ctfPartialWrite);
 }
 
+// A write given a shorter limit of its own gives up within it on a line that takes nothing (its
+// output stopped, as by an XOFF), and writes as ever once the line moves again; the time a few
+// bytes need is what the line's speed gives.
+TEST_F(CommOnPty, AWriteGivenAShortLimitGivesUpWithinIt) {
+    comm.SetBaudRate(4800);
+    comm.Open();
+    EXPECT_EQ(comm.TimeOnTheLine(480), 1000ms);
+    EXPECT_EQ(comm.TimeOnTheLine(5), 10ms);
+    const int near = DescriptorOn(line.Path(), line.Master());
+    tcflow(near, TCOOFF);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        comm.WriteString("#:Qn#", 100ms);
+        ADD_FAILURE() << "the stopped line took it";
+    } catch (const ECommReadWriteError& e) {
+        EXPECT_EQ(e.ErrorCode, ctfPartialWrite);
+    }
+    const auto held = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(held, 90ms);
+    EXPECT_LT(held, 700ms); // the whole send's bound is 2 s
+    tcflow(near, TCOON);
+    comm.WriteString("#:Qn#", 100ms);
+    EXPECT_EQ(line.Receive(5, 5s), "#:Qn#");
+    comm.Close();
+    EXPECT_EQ(comm.TimeOnTheLine(480), 0ms);
+}
+
 TEST_F(CommOnPty, LineFailingUnderAWriteRaises) {
     comm.Open();
     const std::string block(4096, 'x');

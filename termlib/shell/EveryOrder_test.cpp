@@ -8,15 +8,19 @@
 //      live line is never dropped;
 //  (b) every command queued is written or named as dropped, and none but a stop waits behind an
 //      open box;
-//  (c) one box per failure;
+//  (c) one box per failure, and one per stuck stop: a stop the stalled line refused is tried
+//      again at every tick with no box and no word, but one line as the retrying begins and one
+//      as it ends;
 //  (d) nothing is written after the close;
 //  (e) while no box, failure or close came, only the last text queued in a period is written,
 //      a stop is never replaced, and a tap sends only the stop.
 //
 // A box is open for the events that follow it until "box closes": the report runs them, as the
-// box's own event loop would. A failed send is a write the line holds back (its output stopped)
-// under a wait bound that has passed, so it fails at once with ErrorCode -6 and the line is
-// still there; the line going is the far end hanging up.
+// box's own event loop would. A failed send is the line stalling (its output stopped, under a
+// wait bound that has passed, so every write fails at once with ErrorCode -6, the line still
+// there) as the send timer fires; it stays stalled until "the line moves again", the close, or
+// the end of the sequence (a close on a stalled line waits for real, up to its 2 s: that is
+// StuckStop_test's). The line going is the far end hanging up.
 #include "JogPad.h"
 #include "SendPolicy.h"
 #include "platform/core/Deadline.h"
@@ -61,12 +65,13 @@ enum class Ev {
     BoxOpens,
     BoxCloses,
     SendFails,
+    LineMoves,
     LineGoes,
     Close,
 };
 constexpr Ev kEvents[] = {Ev::JogPress,    Ev::JogRelease, Ev::MoveButton, Ev::StopButton,
                           Ev::OtherButton, Ev::Timer,      Ev::BoxOpens,   Ev::BoxCloses,
-                          Ev::SendFails,   Ev::LineGoes,   Ev::Close};
+                          Ev::SendFails,   Ev::LineMoves,  Ev::LineGoes,   Ev::Close};
 
 const char* Name(Ev e) {
     switch (e) {
@@ -88,6 +93,8 @@ const char* Name(Ev e) {
         return "box closes";
     case Ev::SendFails:
         return "a send fails";
+    case Ev::LineMoves:
+        return "the line moves again";
     case Ev::LineGoes:
         return "the line goes";
     case Ev::Close:
@@ -190,6 +197,7 @@ public:
     // timer fired) and checks once more. False at the first property that fails.
     bool Run() {
         RunEvents();
+        HoldTheLine(false); // the far end reads again: a stop that waited goes out
         for (int i = 0; i < 3 && ok_ && !closed_ && form_->Timer2->Enabled(); ++i)
             Apply(Ev::Timer);
         // The line's loss is told once, naming the line.
@@ -237,7 +245,10 @@ private:
                 can = depth_ > 0;
                 break;
             case Ev::SendFails:
-                can = armed && !hungUp_;
+                can = armed && !hungUp_ && !holding_;
+                break;
+            case Ev::LineMoves:
+                can = holding_ && !hungUp_;
                 break;
             case Ev::LineGoes:
                 can = !hungUp_;
@@ -257,6 +268,8 @@ private:
         std::size_t written;
         std::size_t stderrSize;
         std::size_t boxes;
+        bool held;  // the line stalled
+        bool stuck; // a stop the stalled line refused waited
     };
 
     // The events up to the next "box closes" (which ends the box this level runs in) or the end.
@@ -277,7 +290,8 @@ private:
     QString Waiting() const { return form_->Timer2->Enabled() ? form_->Edit1->text() : QString(); }
 
     void Apply(Ev e) {
-        before_ = Before{e, Waiting(), written_.size(), Stderr().size(), boxes_.size()};
+        before_ =
+            Before{e, Waiting(), written_.size(), Stderr().size(), boxes_.size(), holding_, stuck_};
         const std::size_t opened = opened_;
         switch (e) {
         case Ev::JogPress:
@@ -308,14 +322,16 @@ private:
         case Ev::SendFails:
             HoldTheLine(true);
             failed_ = true;
-            ++sendFails_;
             Guarded(form_->Timer2->OnTimer);
+            break;
+        case Ev::LineMoves:
             HoldTheLine(false);
             break;
         case Ev::LineGoes:
             LineGoes();
             break;
         case Ev::Close:
+            HoldTheLine(false);
             form_->close();
             Drain();
             closed_ = true;
@@ -389,7 +405,6 @@ private:
 
     // The report: a box opens, and the events up to "box closes" run while it is open.
     void BoxShows(const std::string& message) {
-        HoldTheLine(false);
         RunModalHooks(); // as the real box does before it opens
         boxes_.push_back(message + "\n" + ReportDetail());
         ++opened_;
@@ -420,12 +435,17 @@ private:
     // still waits, or (a period's rule) was replaced by a later text with no box open.
     void CheckEvent() {
         const std::string said = Stderr().substr(before_.stderrSize);
-        // (a), (b): a stop on a live line is never dropped.
+        // (a), (b): a stop on a live line is never dropped (a line that names it as not sent
+        // says it is tried again).
         if (!LineGone() && !closed_)
-            for (const QString& stop : {kJogStop, kStopAll})
-                if (said.find("not sent, ") != std::string::npos &&
-                    said.find(": " + stop.toStdString() + "\n") != std::string::npos)
-                    Fail("(a) the stop \"" + stop.toStdString() + "\" was dropped on a live line");
+            for (const std::string& line : Lines(said))
+                for (const QString& stop : {kJogStop, kStopAll})
+                    if (line.find("not sent") != std::string::npos &&
+                        line.ends_with(": " + stop.toStdString()) &&
+                        line.find("tried again") == std::string::npos)
+                        Fail("(a) the stop \"" + stop.toStdString() +
+                             "\" was dropped on a live line");
+        CheckStuckStop(said);
         const QString w = before_.waiting;
         if (w.isEmpty() || (closed_ && before_.event != Ev::Close))
             return;
@@ -448,6 +468,53 @@ private:
             Fail("(b) the stop \"" + text + "\" was replaced");
     }
 
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    static std::size_t Count(const std::string& text, const std::string& part) {
+        std::size_t n = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    }
+
+    // (c) for the event just run: a failed send's box comes only where a send can fail first,
+    // on a stalled line with no stop stuck, and one at most. A stop the stalled line refused
+    // (stuck) is tried again with no box and no word, but one line as that begins and one as it
+    // ends: sent, or given up as the line went.
+    void CheckStuckStop(const std::string& said) {
+        std::size_t failures = 0;
+        for (std::size_t i = before_.boxes; i < boxes_.size(); ++i)
+            failures += boxes_[i].rfind("入出力エラー ErrorCode = -6\n", 0) == 0 ? 1 : 0;
+        const bool held = before_.held || holding_;
+        if (failures > 1 || (failures > 0 && (!held || before_.stuck)))
+            Fail("(c) a box for a failed send where none could fail for the first time");
+        if (before_.stuck && !closed_ && said.find("ErrorCode = -6") != std::string::npos)
+            Fail("(c) a stuck stop's try again said a word");
+        const bool live = !closed_ && !LineGone();
+        const bool stopWaits = TSendPolicy::IsStop(Waiting()) || Waiting().startsWith("#:Q");
+        const bool refused = failures > 0 || said.find("ErrorCode = -6") != std::string::npos;
+        const bool wentOut =
+            before_.stuck && written_.substr(before_.written).find(before_.waiting.toStdString()) !=
+                                 std::string::npos;
+        const bool stuck =
+            live && stopWaits && ((before_.stuck && !wentOut) || (!before_.stuck && refused));
+        const std::size_t begins = Count(said, "tried again at every tick");
+        if (begins != (stuck && !before_.stuck ? 1u : 0u))
+            Fail("(c) the retrying of a stuck stop was said " + std::to_string(begins) +
+                 " times as it began");
+        if (wentOut && Count(said, "sent after ") != 1)
+            Fail("(c) a stuck stop went out without one line saying so");
+        if (before_.stuck && !stuck && !wentOut && LineGone() &&
+            said.find(" tries, the line is gone: ") == std::string::npos)
+            Fail("(c) a stuck stop was given up as the line went without one line saying so");
+        stuck_ = stuck;
+    }
+
     void CheckState() {
         if (!ok_)
             return;
@@ -468,21 +535,18 @@ private:
                     Fail("(a) the jog move went out and no stop follows it");
             }
         }
-        // (c) one box per failure: each box the test opened, at most one per failed send, one
-        // for the line gone, nothing else.
-        std::size_t lost = 0, failedSends = 0;
+        // (c) each box the test opened, a failed send's (checked as it came), one for the line
+        // gone, nothing else.
+        std::size_t lost = 0;
         for (const std::string& b : boxes_) {
             if (b.rfind("入出力エラー ErrorCode = -5\n", 0) == 0)
                 ++lost;
-            else if (b.rfind("入出力エラー ErrorCode = -6\n", 0) == 0)
-                ++failedSends;
-            else if (b.rfind(kBoxMessage + std::string("\n"), 0) != 0)
+            else if (b.rfind("入出力エラー ErrorCode = -6\n", 0) != 0 &&
+                     b.rfind(kBoxMessage + std::string("\n"), 0) != 0)
                 Fail("(c) a box no failure explains: " + b);
         }
         if (lost > 1)
             Fail("(c) the line's loss was reported more than once");
-        if (failedSends > sendFails_)
-            Fail("(c) more boxes for failed sends than sends that failed");
         // (d) nothing is written after the close.
         if (closed_ && written_.size() != writtenAtClose_)
             Fail("(d) something was written after the close");
@@ -518,12 +582,12 @@ private:
     std::size_t opened_ = 0;
     int depth_ = 0;
     bool holding_ = false;
+    bool stuck_ = false; // a stop the stalled line refused waits to be tried again
     bool hungUp_ = false;
     bool failed_ = false;
     bool closed_ = false;
     bool clean_ = true;
     Before before_{};
-    std::size_t sendFails_ = 0;
     std::string model_;
     std::optional<QString> modelWaiting_;
     bool nextKnown_ = false;

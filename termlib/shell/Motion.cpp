@@ -121,10 +121,10 @@ TMotionGuard::~TMotionGuard() {
     comm_.OnClosing = nullptr;
 }
 
-void TMotionGuard::WriteString(const std::string& bytes) {
+void TMotionGuard::WriteString(const std::string& bytes, std::chrono::milliseconds limit) {
     keeper_.Tell(record_.StopsWhileWriting(bytes));
     try {
-        comm_.WriteString(bytes);
+        comm_.WriteString(bytes, limit);
     } catch (...) {
         record_.MayHaveWritten(bytes);
         keeper_.Tell(record_.Stops());

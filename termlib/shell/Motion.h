@@ -20,6 +20,7 @@
 #include "platform/keeper/KeeperLink.h"
 #include "termlib/comm/Comm.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,9 +57,10 @@ public:
     TMotionGuard(const TMotionGuard&) = delete;
     TMotionGuard& operator=(const TMotionGuard&) = delete;
 
-    // Writes the bytes to the port (WriteString) and keeps the record: the keeper hears of a move
-    // before it goes and of a stop once it has gone. Raises what WriteString raises.
-    void WriteString(const std::string& bytes);
+    // Writes the bytes to the port (WriteString, within `limit`) and keeps the record: the keeper
+    // hears of a move before it goes and of a stop once it has gone. Raises what WriteString
+    // raises.
+    void WriteString(const std::string& bytes, std::chrono::milliseconds limit = kSendLimit);
     // The close step's end: writes the stop of each thing still moving, each as a command of its
     // own, and says on standard error what was stopped ("stopped at close: #:Qn#"). Nothing at
     // rest. A stop that fails is said there too; nothing is raised.

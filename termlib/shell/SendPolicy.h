@@ -29,7 +29,11 @@
 //  - otherwise a stop that failed still waits (Stop waits, the timer armed) and is tried again at
 //    the next tick, a box open or not; a new stop the row had not yet put waits with it, a new
 //    command is dropped; any other command that failed leaves Idle (the command line keeps it).
-//    The failure's box reports it, or standard error when a box is open already.
+//    The failure's box reports it, or standard error when a box is open already; a stop's, the
+//    first time only: each try after it holds the window only for the time its bytes need at
+//    the line's speed plus a tenth of a second, and fails without a box or a word; standard
+//    error says once that it is tried again at every tick, and once how that ended (sent after
+//    so many tries, or not sent as the line went or the window closed).
 // The send step itself, however it is started, leaves nothing waiting. A box closing changes
 // nothing.
 #pragma once

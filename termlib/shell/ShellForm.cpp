@@ -18,6 +18,7 @@
 #include <chrono>
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,6 +32,12 @@ constexpr auto kCloseLimit = std::chrono::milliseconds(2000);
 constexpr auto kNoticeableWait = std::chrono::milliseconds(100);
 constexpr int kEventsAfterAWaitMs = 20;
 const char* const kLineGone = "the line is gone";
+// A stop the line refused is tried again at every tick until the line takes it, each try within
+// the time its few bytes need at the line's speed plus this margin: enough for a line that moves
+// again to take them despite a loaded machine's delays, while the window, and an open box's OK,
+// still answer at once (a tenth of a second is about what a user takes as at once). A try that
+// runs out is no loss: the next tick tries again.
+constexpr auto kRetryMargin = std::chrono::milliseconds(100);
 constexpr int kEventRoundsAfterAWait = 5;
 
 // The reply box shows one line of some forty characters and can be neither scrolled nor selected.
@@ -138,6 +145,7 @@ void TShellForm::FormClose() {
         SayOnStandardError(Edit1->text().toStdString() + ": " + e.what());
     }
     policy_.Enter(TSendPolicy::State::Closed); // also when the stop failed
+    EndStuckStop();
     motion_.StopWhatMoves(); // what went out earlier and still moves, typed or clicked
     Timer1->SetEnabled(false);
     Timer2->SetEnabled(false);
@@ -277,7 +285,7 @@ void TShellForm::Carry(TSendPolicy::Event event, const QString& text, Carried& r
     }
     if (steps & TSendPolicy::kDropWaiting) {
         Timer2->SetEnabled(false);
-        Drop(Edit1->text(), WhyNotSent(event), run);
+        Drop(Edit1->text(), WhyNotSent(event), run, EndStuckStop());
     }
     if (steps & TSendPolicy::kPutNew) {
         Edit1->setText(text);
@@ -296,14 +304,25 @@ void TShellForm::Carry(TSendPolicy::Event event, const QString& text, Carried& r
 }
 
 bool TShellForm::TrySend(Carried& run) {
+    const bool retry = stopTries_ > 0; // only a stop waits once the line refused it
     run.failedText = Edit1->text();
     try {
         Button2Click();
     } catch (...) {
         run.failure = std::current_exception();
+        run.retried = retry;
+        if (retry)
+            ++stopTries_;
         return false;
     }
+    if (retry)
+        SayOnStandardError("sent after " + std::to_string(EndStuckStop() + 1) +
+                           " tries: " + run.failedText.toStdString());
     return true;
+}
+
+int TShellForm::EndStuckStop() {
+    return std::exchange(stopTries_, 0);
 }
 
 // The send just tried has failed, the command line still holding what it tried; `stop`: that was
@@ -325,6 +344,10 @@ void TShellForm::AfterFailedSend(bool stop, const QString* unput, Carried& run) 
     }
     // A stop on a live line is never given up: it waits for the next tick, with a stop the row
     // had still to put.
+    if (stopTries_ == 0) {
+        stopTries_ = 1;
+        run.stuck = true;
+    }
     if (unput != nullptr && TSendPolicy::IsStop(*unput) && !Edit1->text().endsWith(*unput))
         Edit1->setText(Edit1->text() + *unput);
     else if (unput != nullptr && !TSendPolicy::IsStop(*unput))
@@ -343,8 +366,10 @@ const char* TShellForm::WhyNotSent(TSendPolicy::Event event) const {
 
 // Names a text that will not be sent: on standard error, in the trace, and in the box that is
 // opening or in the one that tells the line's loss.
-void TShellForm::Drop(const QString& text, const char* why, Carried& run) {
-    SayOnStandardError(std::string("not sent, ") + why + ": " + text.toStdString());
+void TShellForm::Drop(const QString& text, const char* why, Carried& run, int tries) {
+    SayOnStandardError(std::string("not sent") +
+                       (tries > 0 ? " after " + std::to_string(tries) + " tries" : "") + ", " +
+                       why + ": " + text.toStdString());
     if (TraceOn())
         TraceRefused(ComName(Comm1.Port()), ToAnsi(text.toStdString()), why);
     if (why == kLineGone)
@@ -354,9 +379,12 @@ void TShellForm::Drop(const QString& text, const char* why, Carried& run) {
 }
 
 void TShellForm::Finish(TSendPolicy::Event event, Carried& run) {
-    // What came while a send held the window's thread runs now, before any box: a close asked
-    // for meanwhile would be refused behind it. While the window closes, nothing is boxed.
-    const bool closed = closing_ || event == TSendPolicy::Event::Close || AfterAWait(run.started);
+    const bool closing = closing_ || event == TSendPolicy::Event::Close;
+    // A stop the line refused again says nothing: the box of its first failure and one line on
+    // standard error told it, and a word at every tick would be a loop of them. Only the close's
+    // own try, the last, says that it is given up (the held buttons' ends come just before it).
+    if (run.retried && event != TSendPolicy::Event::Close)
+        run.failure = nullptr;
     std::exception_ptr report = run.failure;
     if (run.tell) {
         std::string detail = Comm1.LineGoneDetail() + "\nnothing more is sent on this line";
@@ -366,26 +394,43 @@ void TShellForm::Finish(TSendPolicy::Event event, Carried& run) {
     }
     if (!report)
         return;
+    // What came while a send held the window's thread runs now, before any box: a close asked
+    // for meanwhile would be refused behind it. While the window closes, nothing is boxed.
+    const bool closed = closing || AfterAWait(run.started);
     try {
         std::rethrow_exception(report);
     } catch (const std::exception& e) {
-        // The window is gone: no box any more, but not a word lost either. A stop tried again
-        // while a box is open already is not a new failure to box.
-        const std::string said =
-            run.tell ? e.what()
-                     : std::string("not sent (") + e.what() + "): " + run.failedText.toStdString();
-        if (closed || (!run.tell && ReportShowing())) {
-            SayOnStandardError(said);
-            return;
+        std::string said = e.what();
+        if (!run.tell) {
+            said = "not sent";
+            if (run.retried) // as the window closes: the stop is given up
+                said += " after " + std::to_string(stopTries_) + " tries";
+            said += std::string(" (") + e.what() + ")";
+            if (run.retried)
+                said += ", the window closed";
+            else if (run.stuck && !closed)
+                said += ", tried again at every tick";
+            said += ": " + run.failedText.toStdString();
         }
-        throw;
+        // The window is gone: no box any more, but not a word lost either. A failure while a box
+        // is open already is not boxed again. A stop that is tried again from now on says so,
+        // once.
+        const bool box = !closed && (run.tell || !ReportShowing());
+        if (!box || run.stuck)
+            SayOnStandardError(said);
+        if (box)
+            throw;
     }
 }
 
 void TShellForm::Button2Click() {
     Timer2->SetEnabled(false); // first, so a failing write is reported once, not every 50 ms
     policy_.Sent();
-    motion_.WriteString(ToAnsi(Edit1->text().toStdString())); // the keeper hears of a move first
+    const std::string bytes = ToAnsi(Edit1->text().toStdString());
+    // A stop the line refused already holds the window only briefly: it is tried at every tick.
+    const auto limit =
+        stopTries_ > 0 ? Comm1.TimeOnTheLine(bytes.size()) + kRetryMargin : kSendLimit;
+    motion_.WriteString(bytes, limit); // the keeper hears of a move first
     Timer1->SetEnabled(true);
 }
 

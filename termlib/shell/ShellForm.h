@@ -118,6 +118,8 @@ private:
     struct Carried {
         std::exception_ptr failure;   // a send that failed, to report
         QString failedText;           // what it tried to write
+        bool stuck = false;           // it was a stop's first try: it is tried again at each tick
+        bool retried = false;         // it was such a stop's try again: its first failure told it
         bool tell = false;            // the line's loss is to be reported
         std::vector<QString> dropped; // because the line is gone, for the report
         Clock::time_point started;
@@ -131,7 +133,9 @@ private:
     void Carry(TSendPolicy::Event event, const QString& text, Carried& run);
     bool TrySend(Carried& run); // Button2Click; false when it failed
     void AfterFailedSend(bool stop, const QString* unput, Carried& run);
-    void Drop(const QString& text, const char* why, Carried& run);
+    // `tries`: how often the line refused it, when it was a stop tried again.
+    void Drop(const QString& text, const char* why, Carried& run, int tries = 0);
+    int EndStuckStop(); // how often the stop that waited was tried; none waits any more
     const char* WhyNotSent(TSendPolicy::Event event) const;
     void Finish(TSendPolicy::Event event, Carried& run); // what came meanwhile, then the report
     void SendTimerFired();                               // Timer2
@@ -143,7 +147,10 @@ private:
     bool AfterAWait(Clock::time_point started);
     bool ClosedMeanwhile();
     bool Closed() const { return policy_.Now() == TSendPolicy::State::Closed; }
-    TSendPolicy policy_;   // window thread only; the hand-over reads it on the window's thread
+    TSendPolicy policy_; // window thread only; the hand-over reads it on the window's thread
+    // How often the line has refused the stop that waits (0: it has not), which is tried again,
+    // briefly and without a box, at every tick. Window thread only.
+    int stopTries_ = 0;
     bool closing_ = false; // FormClose runs: nothing more is taken from the event queue
     // Bytes handed over and not yet taken by the window's thread, and bytes dropped since the
     // last that was; both touched by both threads.
