@@ -1,4 +1,4 @@
-// The part of every tool's window that is the same in all five: port and speed choice, START, the
+// The part of every tool's window that is the same in all: port and speed choice, START, the
 // command line with its send button, the reply box, the send and reply timers, the serial port,
 // and QueueCommand, the one way a panel control sends a command. A tool derives its TForm1 from
 // TShellForm, gives the placement of the shell controls (TShellLayout) and fills Panel1.
