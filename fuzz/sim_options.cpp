@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const Options options =
             parseOptions(argumentsOf(static_cast<int>(fields.size()), argv.data()));
-        if (!options.help) {
+        // --help and --version end the program before any line is chosen.
+        if (!options.help && !options.version) {
             fuzz::Check(options.tcpPort >= 0 && options.tcpPort <= 65535,
                         "a TCP port within 0 to 65535", fuzz::Bytes(data, size));
             fuzz::Check(options.line == LineKind::Tcp || options.tcpPort == 0,
