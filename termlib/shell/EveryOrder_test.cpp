@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -601,12 +602,33 @@ private:
     }
 };
 
-// Depth first: each prefix is run on a window that starts with nothing waiting (a fresh one, or
-// the last one when its sequence left it so) and says which events can follow it.
-std::string Explore(std::size_t& sequences) {
+// The events a sequence can begin with, on a fresh window; the sequences are explored in one
+// share for each, so that ctest runs the shares side by side (they mostly wait for the line).
+constexpr Ev kFirstEvents[] = {Ev::JogPress, Ev::MoveButton, Ev::StopButton, Ev::OtherButton,
+                               Ev::BoxOpens, Ev::LineGoes,   Ev::Close};
+
+// Depth first, every sequence that begins with `first`: each prefix is run on a window that
+// starts with nothing waiting (a fresh one, or the last one when its sequence left it so) and
+// says which events can follow it.
+std::string Explore(Ev first, std::size_t& sequences) {
     StderrInMemory err;
-    std::unique_ptr<Window> window;
-    std::vector<std::vector<Ev>> todo = {{}};
+    std::unique_ptr<Window> window = std::make_unique<Window>();
+    {
+        // The empty sequence, which every share runs: it shows which events can begin one.
+        Trial empty(*window, {}, err);
+        ++sequences;
+        if (!empty.Run())
+            return empty.Failure();
+        const std::vector<Ev>& can = empty.Next();
+        if (std::find(can.begin(), can.end(), first) == can.end())
+            return std::string("no sequence begins with \"") + Name(first) + "\"";
+        const std::vector<Ev> all(std::begin(kFirstEvents), std::end(kFirstEvents));
+        if (can != all)
+            return "the events that can begin a sequence are not the shares'";
+        if (!empty.LeftTheWindow() || !window->BackToIdle())
+            window.reset();
+    }
+    std::vector<std::vector<Ev>> todo = {{first}};
     while (!todo.empty()) {
         std::vector<Ev> events = std::move(todo.back());
         todo.pop_back();
@@ -630,6 +652,11 @@ std::string Explore(std::size_t& sequences) {
 
 const char kInside[] = "QIRA_EVERY_ORDER_INSIDE";
 
+std::string ThisTest() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(test->test_suite_name()) + "." + test->name();
+}
+
 // Each window's START looks through every process for one that holds the line: on a busy
 // machine that look alone takes milliseconds, and thousands of windows here need one each. In a
 // process namespace of its own (util-linux's unshare; for a user, in a user namespace too) it
@@ -644,7 +671,7 @@ bool RanInAProcessNamespaceOfItsOwn() {
     const std::string command = std::string(kInside) + "=1 /usr/bin/unshare " +
                                 (geteuid() != 0 ? "--user --map-root-user " : "") +
                                 "--pid --fork --mount-proc " + self +
-                                " --gtest_filter=EveryOrderOfEvents.* 2>&1";
+                                " --gtest_filter=" + ThisTest() + " 2>&1";
     std::FILE* inner = popen(command.c_str(), "r");
     if (inner == nullptr)
         return false;
@@ -663,15 +690,29 @@ bool RanInAProcessNamespaceOfItsOwn() {
 
 } // namespace
 
-TEST(EveryOrderOfEvents, KeepsTheStopFirstAndEveryCommandAccountedFor) {
+struct EveryOrderOfEvents : testing::TestWithParam<Ev> {};
+
+TEST_P(EveryOrderOfEvents, KeepsTheStopFirstAndEveryCommandAccountedFor) {
     if (std::getenv(kInside) == nullptr && RanInAProcessNamespaceOfItsOwn())
         return;
     const auto start = std::chrono::steady_clock::now();
     std::size_t sequences = 0;
-    const std::string failure = Explore(sequences);
+    const std::string failure = Explore(GetParam(), sequences);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::cout << sequences << " sequences of up to " << kLongest << " events in " << seconds
-              << " s\n";
+    std::cout << sequences << " sequences of up to " << kLongest << " events, the first \""
+              << Name(GetParam()) << "\", in " << seconds << " s\n";
     EXPECT_EQ(failure, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstEvent, EveryOrderOfEvents, testing::ValuesIn(kFirstEvents),
+                         [](const testing::TestParamInfo<Ev>& info) {
+                             std::string name; // "box opens" as BoxOpens
+                             bool start = true;
+                             for (const char c : std::string(Name(info.param))) {
+                                 if (c != ' ')
+                                     name += start ? static_cast<char>(std::toupper(c)) : c;
+                                 start = c == ' ';
+                             }
+                             return name;
+                         });
