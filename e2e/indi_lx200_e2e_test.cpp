@@ -32,6 +32,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// 2025-01-02T03:04:05 UTC at offset -5, the time the tests set from the client, is this local
+// date in the simulator's own form.
+const std::string kDateSet = "01/01/25#";
+
 std::string LastPart(const std::string& text) {
     return text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
 }
@@ -131,6 +135,11 @@ protected:
         EXPECT_TRUE(Indi().WaitFor(Operand("GEOGRAPHIC_COORD._STATE") + "==1", 30));
         ASSERT_TRUE(Indi().Set(Prop("TIME_UTC.UTC;OFFSET=2025-01-02T03:04:05;-5")));
         EXPECT_TRUE(Indi().WaitFor(Operand("TIME_UTC._STATE") + "==1", 30));
+        // The state may read Ok before the driver has sent it all (the date goes last, and a
+        // loaded machine shows it): the simulator's own date says when it has.
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        while (Ask("#:GC#", '#') != kDateSet && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(100ms);
         EXPECT_EQ(Ask("#:Gt#", '#'), "-33*30#");
         EXPECT_EQ(Ask("#:Gg#", '#'), "010*30#");
         EXPECT_EQ(Ask("#:GG#", '#'), "-05.0#");
@@ -314,7 +323,7 @@ TEST_F(IndiOnSim, SiteAndTimeSetFromTheClientReadBackAfterReconnect) {
     Start(LineKind::Tcp);
     Connect();
     ASSERT_NO_FATAL_FAILURE(SetSiteAndTimeFromTheClient());
-    EXPECT_EQ(Ask("#:GC#", '#'), "01/01/25#");
+    EXPECT_EQ(Ask("#:GC#", '#'), kDateSet);
 
     ASSERT_TRUE(Indi().Set(Prop("CONNECTION.DISCONNECT=On")));
     ASSERT_TRUE(Indi().WaitFor(Operand("CONNECTION.CONNECT") + "==0", 30));
@@ -380,7 +389,7 @@ TEST_F(IndiOnSim, SkySensorStaysInStepAfterADateChangeAndSlews) {
     ASSERT_TRUE(Indi().Set(Prop("TIME_UTC.UTC;OFFSET=2025-01-02T03:04:05;-5")));
     EXPECT_TRUE(TraceShows("] :SC 01/01/25#", 30));
     EXPECT_TRUE(TraceShows("] 1Updating        planetary data#", 30));
-    EXPECT_EQ(Ask("#:GC#", '#'), "01/01/25#");
+    EXPECT_EQ(Ask("#:GC#", '#'), kDateSet);
 
     ASSERT_TRUE(Indi().Set(Prop("EQUATORIAL_EOD_COORD.RA;DEC=2.5;78")));
     EXPECT_TRUE(Indi().WaitFor(Near("EQUATORIAL_EOD_COORD.RA", 2.5) + " && " +
